@@ -1,0 +1,34 @@
+// Command-line parsing and the settings that follow from the map.
+//
+// Switches come in groups: an argument that starts with "/" holds one or more
+// switches, each introduced by "/". Every other argument is positional: the
+// first names the map, each later one replaces the dump index.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/run_settings.h"
+
+namespace ploxen {
+
+void parseCommandLine(int argc, const char* const* argv, RunSettings& settings);
+
+// Reads one format digit at the cursor: '1' gives 1, '3' gives 32, anything
+// else 0. Returns the cursor past the digit; at the end of the argument it
+// stores 0 and does not move.
+const char* parseFormatDigit(const char* cursor, int32_t& field);
+
+// Prints "CMDLINE: Strange <word>specified, ignored...".
+void warnStrange(const char* word);
+
+// Converts a dump index: leading white space, an optional sign, decimal
+// digits up to the first non-digit. Values beyond the signed 32-bit range are
+// clamped to its nearest end, so they never turn into -1 or another entry
+// number by wrapping.
+int32_t parseDumpIndex(const char* text);
+
+// Completes the settings once the map format is known and returns the map
+// entry length in bytes (5 or 6).
+int resolveDefaults(RunSettings& settings);
+
+}  // namespace ploxen

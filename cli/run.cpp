@@ -1,0 +1,70 @@
+#include "cli/run.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "archive/map.h"
+#include "cli/command_line.h"
+#include "cli/run_settings.h"
+
+#ifndef PLOXEN_VERSION
+#define PLOXEN_VERSION "0.0.0"
+#endif
+
+namespace ploxen {
+namespace {
+
+void printUsage() {
+    std::printf("Usage: ploxen [/p1|3][/m1|3][/v1|3][/h][/nVolumeFile] <resource.map> [dump_index]\n");
+    std::printf(
+        "Where:\n  /p - select decompress mode\n  /m - select map format\n  /v - select volume format\n"
+        "  /h - enable zeb type header\n  /n - specify volume name\n");
+}
+
+// Opens an archive file for reading. A directory opens on this platform but
+// holds no bytes, so it counts as a file that can't be opened.
+FILE* openArchiveFile(const char* path) {
+    if (path == nullptr) return nullptr;
+    FILE* file = std::fopen(path, "rb");
+    struct stat status;
+    if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+}  // namespace
+
+int runPloxen(int argc, const char* const* argv) {
+    std::printf("ploxen %s - resource archive lister and extractor\n", PLOXEN_VERSION);
+    if (argc < 2) {
+        printUsage();
+        return kExitUsage;
+    }
+    RunSettings settings;
+    parseCommandLine(argc, argv, settings);
+
+    FILE* map = openArchiveFile(settings.mapPath);
+    if (map == nullptr) {
+        std::printf("Can't open map file!\n");
+        return kExitNoMap;
+    }
+    DirectoryTable table;
+    readDirectoryTable(map, settings, table);
+    const int entryLength = resolveDefaults(settings);
+    std::printf("Using ZEB%s map format, ZEB%s volume format, ZEB%s unpacking mode and%sheader\n",
+                formatText(settings.mapFormat), formatText(settings.volumeFormat),
+                formatText(settings.unpackingMode), settings.headerFlag == 1 ? " " : " no ");
+    std::printf("Volume name: %s\n", settings.volumeName);
+
+    FILE* volume = openArchiveFile(settings.volumeName);
+    listDirectories(map, volume, table, settings, entryLength);
+    std::fclose(map);
+    if (volume != nullptr) std::fclose(volume);
+    std::fflush(stdout);
+    return kExitDone;
+}
+
+}  // namespace ploxen

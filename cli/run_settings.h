@@ -1,0 +1,27 @@
+// The options of one run. The command line fills them, the map header may
+// set the map format, and the rest is completed before the listing starts.
+#pragma once
+
+#include <cstdint>
+
+namespace ploxen {
+
+// A generation number: 0 while unset, else 1 or 32.
+constexpr int32_t kFormatUnset = 0;
+constexpr int32_t kFormat1 = 1;
+constexpr int32_t kFormat32 = 32;
+
+struct RunSettings {
+    int32_t dumpIndex = 0;            // -1 every entry, n >= 1 entry number n, else none
+    const char* mapPath = nullptr;    // first positional argument
+    const char* volumeName = nullptr; // /n, else the generation's default name
+    int32_t mapFormat = kFormatUnset;
+    int32_t volumeFormat = kFormatUnset;
+    int32_t unpackingMode = kFormatUnset;  // 1 selects DCL, 32 selects LZS
+    int32_t headerFlag = 0;                // 1: write a type header before the data
+};
+
+// "1" or "32", as the messages print a generation.
+inline const char* formatText(int32_t format) { return format == kFormat1 ? "1" : "32"; }
+
+}  // namespace ploxen
