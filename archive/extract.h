@@ -11,6 +11,7 @@
 // optional type header followed by exactly the unpacked size in bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>

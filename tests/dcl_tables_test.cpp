@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "unpack/dcl.h"
+#include "unpack/dcl_tables.h"
+
+namespace ploxen {
+namespace {
+
+struct TableCase {
+    const char* name;
+    DclCodeTable table;
+    int peekWidth;
+    int rows;
+    std::map<int, int> perLength;  // code length -> number of rows
+};
+
+std::vector<TableCase> tables() {
+    return {
+        {"literal", dclLiteralTable(), kDclLiteralPeek, 256,
+         {{4, 1}, {5, 11}, {6, 20}, {7, 21}, {8, 16}, {9, 7}, {10, 5}, {11, 10}, {12, 91}, {13, 74}}},
+        {"length", dclLengthTable(), kDclLengthPeek, 16, {{2, 1}, {3, 3}, {4, 3}, {5, 4}, {6, 3}, {7, 2}}},
+        {"distance", dclDistanceTable(), kDclDistancePeek, 64, {{2, 1}, {4, 2}, {5, 4}, {6, 15}, {7, 26}, {8, 16}}},
+    };
+}
+
+TEST(DclTables, ShapeOfEachTable) {
+    for (const TableCase& t : tables()) {
+        SCOPED_TRACE(t.name);
+        std::map<int, int> perLength;
+        std::set<int> values;
+        int count = 0;
+        const DclCodeEntry* row = t.table;
+        for (; row->codeLength != kDclTerminatorLength; ++row, ++count) {
+            ++perLength[row->codeLength];
+            EXPECT_TRUE(values.insert(row->value).second) << "value twice: " << row->value;
+            EXPECT_EQ(row->code >> row->codeLength, 0u);  // no bits above the length
+            if (count > 0) {
+                const DclCodeEntry& before = row[-1];
+                EXPECT_TRUE(before.codeLength < row->codeLength ||
+                            (before.codeLength == row->codeLength && before.value < row->value));
+            }
+        }
+        EXPECT_EQ(count, t.rows);
+        EXPECT_EQ(perLength, t.perLength);
+        EXPECT_EQ(row->code, 0u);
+        EXPECT_EQ(row->value, 0u);
+        // The last row holds the longest code, all 0 bits in stream order.
+        EXPECT_EQ(row[-1].code, 0u);
+        EXPECT_EQ(row[-1].codeLength, t.peekWidth);
+    }
+}
+
+TEST(DclTables, EveryPeekMatchesExactlyOneRow) {
+    for (const TableCase& t : tables()) {
+        SCOPED_TRACE(t.name);
+        for (uint32_t peek = 0; peek < (1u << t.peekWidth); ++peek) {
+            int matches = 0;
+            int matchedValue = -1;
+            for (const DclCodeEntry* row = t.table; row->codeLength != kDclTerminatorLength; ++row) {
+                if ((peek & ((1u << row->codeLength) - 1)) == row->code) {
+                    ++matches;
+                    matchedValue = row->value;
+                }
+            }
+            ASSERT_EQ(matches, 1) << "peek " << peek;
+            // dclLookup finds the same row and consumes its code length.
+            const uint8_t bytes[2] = {static_cast<uint8_t>(peek), static_cast<uint8_t>(peek >> 8)};
+            DclState state{bytes, 0, sizeof bytes};
+            ASSERT_EQ(dclLookup(state, t.table, t.peekWidth), matchedValue);
+        }
+    }
+}
+
+TEST(DclTables, SampleRows) {
+    struct Case {
+        DclCodeTable table;
+        uint16_t value;
+        uint8_t codeLength;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {dclLiteralTable(), 0x20, 4, 15},      {dclLiteralTable(), 0x61, 5, 7},
+        {dclLiteralTable(), 0x62, 6, 38},      {dclLiteralTable(), 0x7A, 10, 656},
+        {dclLiteralTable(), 0xFF, 13, 0},      {dclDistanceTable(), 0, 2, 3},
+        {dclDistanceTable(), 1, 4, 13},        {dclDistanceTable(), 3, 5, 25},
+        {dclDistanceTable(), 63, 8, 0},
+        // The whole length table.
+        {dclLengthTable(), 0x0002, 3, 5},  {dclLengthTable(), 0x0003, 2, 3},  {dclLengthTable(), 0x0004, 3, 1},
+        {dclLengthTable(), 0x0005, 3, 6},  {dclLengthTable(), 0x0006, 4, 10}, {dclLengthTable(), 0x0007, 4, 2},
+        {dclLengthTable(), 0x0008, 4, 12}, {dclLengthTable(), 0x0009, 5, 20}, {dclLengthTable(), 0x100A, 5, 4},
+        {dclLengthTable(), 0x200C, 5, 24}, {dclLengthTable(), 0x3010, 5, 8},  {dclLengthTable(), 0x4018, 6, 48},
+        {dclLengthTable(), 0x5028, 6, 16}, {dclLengthTable(), 0x6048, 6, 32}, {dclLengthTable(), 0x7088, 7, 64},
+        {dclLengthTable(), 0x8108, 7, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const DclCodeEntry* row = c.table;
+        while (row->codeLength != kDclTerminatorLength && row->value != c.value) ++row;
+        ASSERT_NE(row->codeLength, kDclTerminatorLength);
+        EXPECT_EQ(row->codeLength, c.codeLength);
+        EXPECT_EQ(row->code, c.code);
+    }
+}
+
+TEST(DclTables, LengthRowsCoverTwoToFiveNineteenOnce) {
+    std::vector<int> covered(520, 0);
+    for (const DclCodeEntry* row = dclLengthTable(); row->codeLength != kDclTerminatorLength; ++row)
+        for (uint32_t extra = 0; extra < (1u << dclExtraBits(row->value)); ++extra)
+            ++covered.at(dclBaseLength(row->value) + extra);
+    for (int length = 0; length < 520; ++length) EXPECT_EQ(covered[length], length >= 2 ? 1 : 0) << length;
+}
+
+}  // namespace
+}  // namespace ploxen

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tests/decoder_test_util.h"
+#include "tests/support/dcl_encoder.h"
+#include "tests/support/sample_data.h"
+#include "unpack/dcl.h"
+
+namespace ploxen {
+namespace {
+
+using test::bytesOf;
+using test::decode;
+
+const std::string kUnderflow = "PKWDCLUnp: Dictionary underflow\n";
+const std::string kFlexflag = "PKWDCLUnp: Strange flexflag\n";
+const std::string kDictionary = "PKWDCLUnp: Strange dictionary size\n";
+const std::string kOverflow = "PKWDCLUnp: Output overflow\n";
+const std::string kEndOfData = "PKWDCLUnp: Unexpected end of packed data\n";
+const std::string kOutOfRange = "PKWDCLUnp: Dictionary size out of range\n";
+
+TEST(Dcl, ReferenceStreams) {
+    struct Case {
+        std::vector<uint8_t> packed;
+        std::string output;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {{0x00, 0x04, 0x01, 0xFF}, "", ""},
+        {{0x00, 0x04, 0xC2, 0x88, 0x19, 0x0B, 0xF8, 0x07}, "abc", ""},
+        {{0x01, 0x04, 0x0E, 0x93, 0x11, 0xF0, 0x0F}, "abc", ""},
+        {{0x00, 0x04, 0xC2, 0x7A, 0x08, 0xF8, 0x07}, "aaaaaa", ""},
+        {{0x00, 0x04, 0xC2, 0x88, 0x95, 0x23, 0xE0, 0x1F}, "ababababa", ""},
+        {{0x00, 0x06, 0xC2, 0x88, 0xED, 0x05, 0xFC, 0x03}, "abab", ""},
+        {{0x00, 0x06, 0xC2, 0x88, 0xFD, 0x20, 0xE0, 0x1F}, "ababa", ""},
+        {{0x00, 0x04, 0xC2, 0x12, 0x43, 0xC0, 0x3F}, std::string(11, 'a'), ""},
+        {{0x00, 0x04, 0xC2, 0x02, 0xFC, 0x87, 0x80, 0x7F}, std::string(519, 'a'), ""},
+        {{0x00, 0x04, 0x1F, 0x02, 0xFE, 0x01}, "", kUnderflow},
+        {{0x00, 0x04, 0xC2, 0x88, 0x7D, 0xA1, 0x17, 0xF0, 0x0F}, "ab", kUnderflow},
+        {{0x02, 0x04, 0x4E, 0xC0, 0x3F}, "a", kFlexflag},
+        {{0x80, 0x04, 0x4E, 0xC0, 0x3F}, "a", ""},
+        {{0x01, 0x07, 0x4E, 0xC0, 0x3F}, "a", kDictionary},
+        {{0x00, 0x03, 0xC2, 0x3E, 0x02, 0xFE, 0x01}, "aaaa", kDictionary},
+        {{0x02, 0x09, 0x4E, 0xC0, 0x3F}, "a", kFlexflag + kDictionary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const auto d = decode(dclExplode, c.packed, 1024);
+        EXPECT_EQ(d.output, bytesOf(c.output));
+        EXPECT_EQ(d.result, c.output.size());
+        EXPECT_EQ(d.messages, c.messages);
+    }
+}
+
+TEST(Dcl, ReadBitsAtEveryPosition) {
+    const std::vector<uint8_t> bytes = test::randomBytes(16, 3);
+    auto bitAt = [&](uint64_t position) { return (bytes[position / 8] >> (position % 8)) & 1u; };
+    for (int n = 0; n <= 25; ++n) {
+        for (uint64_t start = 0; start + static_cast<uint64_t>(n) <= 128; ++start) {
+            uint32_t expected = 0;
+            for (int k = n - 1; k >= 0; --k) expected = (expected << 1) | bitAt(start + static_cast<uint64_t>(k));
+            uint64_t position = start;
+            ASSERT_EQ(dclPeekBits(bytes.data(), bytes.size(), n, position), expected);
+            ASSERT_EQ(position, start);
+            ASSERT_EQ(dclReadBits(bytes.data(), bytes.size(), n, position), expected) << n << " " << start;
+            ASSERT_EQ(position, start + static_cast<uint64_t>(n));
+        }
+    }
+    // Past the end the bits read as 0.
+    uint64_t position = 124;
+    EXPECT_EQ(dclReadBits(bytes.data(), bytes.size(), 25, position), static_cast<uint32_t>(bytes[15] >> 4));
+}
+
+TEST(Dcl, WellFormedStreamIgnoresTheBytesAfterIt) {
+    const std::vector<uint8_t> stream = {0x00, 0x04, 0xC2, 0x88, 0x95, 0x23, 0xE0, 0x1F};
+    for (int fill : {0x00, 0xFF, 0x5A}) {
+        std::vector<uint8_t> padded = stream;
+        for (int i = 0; i < 8; ++i) padded.push_back(static_cast<uint8_t>(fill));
+        const auto d = decode(dclExplode, padded, 9);
+        EXPECT_EQ(d.output, bytesOf("ababababa"));
+        EXPECT_EQ(d.messages, "");
+    }
+}
+
+TEST(Dcl, StaysInsideBothBuffers) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> packed;
+        size_t outputSize;
+        std::string output;
+        std::string messages;
+    };
+    const Case cases[] = {
+        {"literal past the end", {0x00, 0x04, 0xC2, 0x88, 0x19, 0x0B, 0xF8, 0x07}, 2, "ab", kOverflow},
+        {"copy cut at the end", {0x00, 0x04, 0xC2, 0x88, 0x95, 0x23, 0xE0, 0x1F}, 4, "abab", kOverflow},
+        {"no output at all", {0x00, 0x04, 0xC2, 0x88, 0x19, 0x0B, 0xF8, 0x07}, 0, "", kOverflow},
+        {"no end marker", {0x00, 0x04, 0xC2, 0x88, 0x19, 0x0B}, 1 << 24, "abc", kEndOfData},
+        {"cut inside a literal", {0x00, 0x04, 0xC2, 0x88}, 1 << 24, "a", kEndOfData},
+        {"cut inside a copy", {0x00, 0x04, 0xC2, 0x7A}, 1 << 24, "a", kEndOfData},
+        {"header only", {0x00, 0x04}, 1 << 24, "", kEndOfData},
+        {"half a header", {0x00}, 16, "", kDictionary + kEndOfData},
+        {"nothing", {}, 16, "", kDictionary + kEndOfData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto d = decode(dclExplode, c.packed, c.outputSize);
+        EXPECT_EQ(d.output, bytesOf(c.output));
+        EXPECT_EQ(d.messages, c.messages);
+    }
+}
+
+TEST(Dcl, DictionarySizesOutsideTheFormat) {
+    // Literals and 2-byte copies need no dictionary bits; a longer copy does.
+    for (int dictionaryByte = 0; dictionaryByte < 256; ++dictionaryByte) {
+        SCOPED_TRACE(dictionaryByte);
+        const int k = static_cast<int8_t>(dictionaryByte);
+        test::DclWriter writer(0, static_cast<uint8_t>(dictionaryByte));
+        writer.literal('a');
+        writer.literal('b');
+        writer.copy(2, 2);
+        std::string expected = "abab";
+        const bool usable = k >= 0 && k <= 25;
+        if (usable) {
+            writer.copy(3, 1);
+            expected += "bbb";
+        } else {
+            // Written with 0 low bits; never read.
+            writer.bits.put(1, 1);
+            writer.bits.put(6, 3);  // length 5
+            writer.bits.put(3, 2);  // distance row 0
+        }
+        writer.literal('z');
+        expected += usable ? "z" : "";
+        writer.end();
+        const auto d = decode(dclExplode, writer.finish(), 64);
+        EXPECT_EQ(d.output, bytesOf(expected));
+        const std::string warning = (k >= 4 && k <= 6) ? "" : kDictionary;
+        EXPECT_EQ(d.messages, usable ? warning : warning + kOutOfRange);
+    }
+}
+
+TEST(Dcl, RoundTrips) {
+    struct Source {
+        const char* kind;
+        std::vector<uint8_t> (*make)(size_t, uint32_t);
+    };
+    const Source sources[] = {
+        {"random", test::randomBytes}, {"text", test::textLikeBytes}, {"repetitive", test::repetitiveBytes}};
+    for (const Source& source : sources) {
+        for (bool coded : {false, true}) {
+            for (int k : {4, 5, 6}) {
+                for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{5000}, size_t{200000}}) {
+                    SCOPED_TRACE(std::string(source.kind) + " coded=" + std::to_string(coded) +
+                                 " k=" + std::to_string(k) + " size=" + std::to_string(size));
+                    const std::vector<uint8_t> data = source.make(size, static_cast<uint32_t>(size + k));
+                    const auto d = decode(dclExplode, test::dclImplode(data, coded, k), data.size());
+                    ASSERT_EQ(d.messages, "");
+                    ASSERT_EQ(d.result, data.size());
+                    ASSERT_TRUE(d.output == data);
+                }
+            }
+        }
+    }
+    // One large stream per literal mode.
+    for (bool coded : {false, true}) {
+        const std::vector<uint8_t> data = test::textLikeBytes(size_t{3} << 20, 99);
+        const auto d = decode(dclExplode, test::dclImplode(data, coded, 6), data.size());
+        ASSERT_EQ(d.messages, "");
+        ASSERT_TRUE(d.output == data);
+    }
+}
+
+TEST(Dcl, EveryLengthAndTheFarthestDistances) {
+    for (int k : {4, 5, 6}) {
+        SCOPED_TRACE(k);
+        const std::vector<uint8_t> prefix = test::randomBytes(64u << k, static_cast<uint32_t>(k));
+        test::DclWriter writer(0, static_cast<uint8_t>(k));
+        std::vector<uint8_t> expected;
+        for (uint8_t b : prefix) {
+            writer.literal(b);
+            expected.push_back(b);
+        }
+        auto copy = [&](uint32_t length, uint32_t distance) {
+            writer.copy(length, distance);
+            for (uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+        };
+        copy(2, 256);
+        copy(3, 64u << k);
+        for (uint32_t length = 2; length <= 518; ++length) copy(length, 1 + length % 200);
+        writer.end();
+        const auto d = decode(dclExplode, writer.finish(), expected.size());
+        EXPECT_EQ(d.messages, "");
+        EXPECT_TRUE(d.output == expected);
+    }
+}
+
+TEST(Dcl, RandomStreamsStayInBounds) {
+    std::mt19937 random(5);
+    for (int i = 0; i < 3000; ++i) {
+        const auto packed = test::randomBytes(random() % 48, static_cast<uint32_t>(i));
+        const size_t outputSize = random() % 600;
+        const auto d = decode(dclExplode, packed, outputSize);
+        ASSERT_LE(d.result, outputSize);
+    }
+}
+
+}  // namespace
+}  // namespace ploxen

@@ -1,0 +1,66 @@
+// Writes the two small sample archives shipped in samples/:
+//   gen1/resource.map + gen1/resource.000   generation 1, stored and DCL entries
+//   gen32/resource.map + gen32/reszeb.000   generation 32, stored and LZS entries
+// Usage: make_samples <output directory>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/archive_builder.h"
+#include "tests/support/dcl_encoder.h"
+#include "tests/support/lzs_encoder.h"
+#include "tests/support/sample_data.h"
+
+using namespace ploxen::test;
+
+namespace {
+
+Bytes textOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+void buildGeneration1(const std::string& dir) {
+    ArchiveBuilder b;
+    b.mapFormat = 1;
+    b.volumeFormat = 1;
+    const Bytes view = randomBytes(300, 1);
+    b.addStored(0x80, 0, view);                                         // view, stored
+    const Bytes script = textLikeBytes(6000, 2);
+    b.addPacked(0x82, 12, dclImplode(script, false, 6), 6000);          // script, DCL plain literals
+    const Bytes text = textLikeBytes(2500, 3);
+    b.addPacked(0x83, 12, dclImplode(text, true, 4), 2500);             // text, DCL coded literals
+    b.addPacked(0x83, 99, dclImplode(textOf("Hello, archive!\n"), true, 5), 16);
+    b.addStored(0x81, 100, repetitiveBytes(800, 4));                    // pic, stored
+    const Bytes sound = repetitiveBytes(9000, 5);
+    b.addPacked(0x84, 7, dclImplode(sound, false, 5), 9000);            // sound, DCL plain literals
+    writeFile(dir + "/resource.map", b.map());
+    writeFile(dir + "/resource.000", b.volume);
+}
+
+void buildGeneration32(const std::string& dir) {
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.addStored(0, 1, randomBytes(400, 6));                             // view, stored
+    const Bytes script = textLikeBytes(7000, 7);
+    b.addPacked(2, 1, lzsEncode(script), 7000);                         // script, LZS
+    b.addPacked(3, 2, lzsEncode(textOf("Welcome to the sample archive.\n")), 31);
+    const Bytes palette = repetitiveBytes(1024, 8);
+    b.addPacked(11, 999, lzsEncode(palette), 1024);                     // palette, LZS
+    b.addStored(15, 3, textOf("A stored message.\n"));                  // message, stored
+    writeFile(dir + "/resource.map", b.map());
+    writeFile(dir + "/reszeb.000", b.volume);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_samples <output directory>\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    std::filesystem::create_directories(root + "/gen1");
+    std::filesystem::create_directories(root + "/gen32");
+    buildGeneration1(root + "/gen1");
+    buildGeneration32(root + "/gen32");
+    return 0;
+}

@@ -1,0 +1,82 @@
+#include "tests/support/dcl_encoder.h"
+
+#include <stdexcept>
+
+#include "tests/support/matcher.h"
+#include "unpack/dcl_tables.h"
+
+namespace ploxen::test {
+namespace {
+
+const DclCodeEntry& rowFor(DclCodeTable table, uint32_t value) {
+    for (; table->codeLength != kDclTerminatorLength; ++table)
+        if (table->value == value) return *table;
+    throw std::logic_error("value not in table");
+}
+
+}  // namespace
+
+DclWriter::DclWriter(uint8_t literalModeByte, uint8_t dictionaryByte)
+    : codedLiterals(literalModeByte != 0), dictionaryBits(static_cast<int8_t>(dictionaryByte)) {
+    bits.put(literalModeByte, 8);
+    bits.put(dictionaryByte, 8);
+}
+
+void DclWriter::literal(uint8_t byte) {
+    bits.put(0, 1);
+    if (codedLiterals) {
+        const DclCodeEntry& row = rowFor(dclLiteralTable(), byte);
+        bits.put(row.code, row.codeLength);
+    } else {
+        bits.put(byte, 8);
+    }
+}
+
+void DclWriter::lengthCode(uint32_t length) {
+    bits.put(1, 1);
+    for (DclCodeTable row = dclLengthTable(); row->codeLength != kDclTerminatorLength; ++row) {
+        const uint32_t base = dclBaseLength(row->value);
+        const int extra = dclExtraBits(row->value);
+        if (length >= base && length < base + (1u << extra)) {
+            bits.put(row->code, row->codeLength);
+            bits.put(length - base, extra);
+            return;
+        }
+    }
+    throw std::logic_error("length out of range");
+}
+
+void DclWriter::copy(uint32_t length, uint32_t distance) {
+    lengthCode(length);
+    const int low = length == 2 ? 2 : dictionaryBits;
+    const uint32_t d = distance - 1;
+    const DclCodeEntry& row = rowFor(dclDistanceTable(), d >> low);
+    bits.put(row.code, row.codeLength);
+    bits.put(d & ((1u << low) - 1), low);
+}
+
+void DclWriter::end() { lengthCode(519); }
+
+std::vector<uint8_t> dclImplode(const std::vector<uint8_t>& data, bool codedLiterals, int dictionaryBits) {
+    DclWriter writer(codedLiterals ? 1 : 0, static_cast<uint8_t>(dictionaryBits));
+    Matcher matcher(data);
+    const uint32_t window = 64u << dictionaryBits;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        Match match = matcher.longest(pos, window, 518);
+        if (match.length == 2 && match.distance > 256) match.length = 0;
+        if (match.length >= 2) {
+            writer.copy(match.length, match.distance);
+            for (uint32_t i = 0; i < match.length; ++i) matcher.insert(pos + i);
+            pos += match.length;
+        } else {
+            writer.literal(data[pos]);
+            matcher.insert(pos);
+            ++pos;
+        }
+    }
+    writer.end();
+    return writer.finish();
+}
+
+}  // namespace ploxen::test

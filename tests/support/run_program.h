@@ -1,0 +1,35 @@
+// Runs the built program in a scratch directory and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ploxen::test {
+
+struct ProgramResult {
+    int status = 0;           // the exit status as the program returned it (-1, -2, 0)
+    std::string output;       // standard output, banner included
+    std::string afterBanner;  // standard output without its first line
+    std::string errors;       // standard error
+};
+
+struct ProgramOptions {
+    std::string workingDirectory = ".";
+    unsigned long addressSpaceLimit = 0;  // bytes; 0 means no limit
+    std::vector<std::string> environment; // extra NAME=value settings
+};
+
+ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
+
+// A fresh empty directory, removed with its contents when it goes out of scope.
+struct ScratchDirectory {
+    std::string path;
+    ScratchDirectory();
+    ~ScratchDirectory();
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    std::vector<std::string> listing() const;  // names of the files in it, sorted
+};
+
+}  // namespace ploxen::test
