@@ -1,1 +1,361 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/archive_builder.h"
+#include "tests/support/dcl_encoder.h"
+#include "tests/support/lzs_encoder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/sample_data.h"
+
+namespace ploxen {
+namespace {
+
+using test::ArchiveBuilder;
+using test::Bytes;
+
+Bytes textOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::string hex(size_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%zx", value);
+    return text;
+}
+
+// An archive written into a scratch directory, with the program run there.
+struct Workspace {
+    test::ScratchDirectory dir;
+    std::string mapName = "test.map";
+    std::string volumeName = "test.vol";
+
+    void write(const ArchiveBuilder& builder) {
+        test::writeFile(dir.file(mapName), builder.map());
+        test::writeFile(dir.file(volumeName), builder.volume);
+    }
+
+    test::ProgramResult run(std::vector<std::string> switches, const std::string& dumpIndex,
+                            test::ProgramOptions options = {}) {
+        switches.push_back("/n" + volumeName);
+        switches.push_back(mapName);
+        switches.push_back(dumpIndex);
+        options.workingDirectory = dir.path;
+        return test::runProgram(switches, options);
+    }
+
+    Bytes saved(const std::string& name) const { return test::readFile(dir.file(name)); }
+};
+
+// The lines of the listing that belong to entries, in order.
+std::vector<std::string> entryLines(const std::string& output) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < output.size()) {
+        const size_t end = output.find('\n', start);
+        const std::string line = output.substr(start, end - start);
+        if (line.rfind("  #", 0) == 0 || line.rfind(" ->", 0) == 0 || line.rfind(" ***", 0) == 0)
+            lines.push_back(line);
+        start = end == std::string::npos ? output.size() : end + 1;
+    }
+    return lines;
+}
+
+std::string entryLine(int number, int id, uint32_t offset) {
+    char text[96];
+    std::snprintf(text, sizeof text, "  #%5d: id=%5d: vol= %2d, offs= %8x", number, id, 0, offset);
+    return text;
+}
+
+TEST(Extract, Generation1StoredCopiedAndDclEntries) {
+    const Bytes stored = test::randomBytes(1000, 1);
+    const Bytes longer = test::randomBytes(700, 2);
+    const Bytes plain = test::textLikeBytes(20000, 3);
+    const Bytes coded = test::textLikeBytes(5000, 4);
+    const Bytes plainPacked = test::dclImplode(plain, false, 6);
+    const Bytes codedPacked = test::dclImplode(coded, true, 4);
+    ArchiveBuilder b;
+    b.addStored(0x82, 1, stored);
+    b.add(0x82, 2, 700, 500, longer);  // packed larger: the first 500 bytes are saved
+    b.addPacked(0x83, 1, plainPacked, 20000);
+    b.addPacked(0x83, 2, codedPacked, 5000);
+    Workspace w;
+    w.write(b);
+    const auto result = w.run({}, "-1");
+    EXPECT_EQ(result.status, 0);
+    const auto& entries = b.directories;
+    EXPECT_EQ(entryLines(result.output),
+              (std::vector<std::string>{
+                  entryLine(1, 1, entries[0].entries[0].volumeOffset) + " Saving... -> Saved ok! (3e8->3e8)",
+                  entryLine(2, 2, entries[0].entries[1].volumeOffset) + " Saving... -> Saved ok! (2bc->1f4)",
+                  entryLine(3, 1, entries[1].entries[0].volumeOffset) + " Saving... -> Saved ok! (" +
+                      hex(plainPacked.size()) + "->4e20)",
+                  entryLine(4, 2, entries[1].entries[1].volumeOffset) + " Saving... -> Saved ok! (" +
+                      hex(codedPacked.size()) + "->1388)",
+              }));
+    EXPECT_EQ(w.saved("1.scr"), stored);
+    EXPECT_EQ(w.saved("2.scr"), Bytes(longer.begin(), longer.begin() + 500));
+    EXPECT_EQ(w.saved("1.tex"), plain);
+    EXPECT_EQ(w.saved("2.tex"), coded);
+}
+
+TEST(Extract, Generation32LzsEntriesAndOneByNumber) {
+    const Bytes script = test::textLikeBytes(100000, 5);
+    const Bytes repetitive = test::repetitiveBytes(300000, 6);
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.addPacked(2, 10, test::lzsEncode(script), 100000);
+    b.addPacked(2, 11, test::lzsEncode(repetitive), 300000);
+    b.addStored(15, 12, textOf("stored"));
+    Workspace w;
+    w.volumeName = "reszeb.000";
+    w.write(b);
+    auto result = w.run({}, "2");
+    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"11.scr", "reszeb.000", "test.map"}));
+    EXPECT_EQ(w.saved("11.scr"), repetitive);
+    result = w.run({}, "-1");
+    EXPECT_EQ(w.saved("10.scr"), script);
+    EXPECT_EQ(w.saved("12.msg"), textOf("stored"));
+    EXPECT_EQ(result.afterBanner.find("LZSUnp"), std::string::npos);
+}
+
+TEST(Extract, UnpackingModeChoosesTheDecoderNotTheEntry) {
+    // A generation-32 archive holding a DCL stream: /p1 picks the DCL decoder.
+    const Bytes data = test::textLikeBytes(3000, 7);
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.addPacked(3, 5, test::dclImplode(data, false, 5), 3000);
+    Workspace w;
+    w.write(b);
+    w.run({"/p1"}, "1");
+    EXPECT_EQ(w.saved("5.tex"), data);
+    // Read with the LZS decoder instead, the same bytes decode to something
+    // else, and the file still holds exactly the unpacked size.
+    w.run({}, "1");
+    const Bytes misread = w.saved("5.tex");
+    EXPECT_EQ(misread.size(), 3000u);
+    EXPECT_NE(misread, data);
+}
+
+TEST(Extract, TypeHeaders) {
+    const Bytes view = {0x80, 0x80, 0x00, 0x00, 0x40, 0x01, 0xC8, 0x00, 0x05, 0x00, 0x06, 0x00, 0x00,
+                        0x01, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0};
+    const Bytes pic = {0x81, 0x81, 0x00, 0x00};
+    struct Case {
+        uint8_t type;
+        const char* name;
+        Bytes header;
+    };
+    const Case cases[] = {
+        {0, "7.v56", view},     {128, "7.v56", view},  {1, "7.p56", pic},        {129, "7.p56", pic},
+        {2, "7.scr", {0x82, 0}}, {130, "7.scr", {0x82, 0}}, {148, "7.trn", {0x94, 0}}, {27, "7.zzz", {0x9B, 0}},
+        {60, "7.x3c", {0xBC, 0}},
+    };
+    const Bytes data = textOf("payload");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArchiveBuilder b;
+        b.addStored(c.type, 7, data);
+        b.addStored(c.type, 8, {});  // unpacked size 0: the header alone
+        Workspace w;
+        w.write(b);
+        w.run({"/m1", "/h"}, "-1");
+        EXPECT_EQ(w.saved(c.name), concat(c.header, data));
+        std::string emptyName = c.name;
+        emptyName[0] = '8';
+        EXPECT_EQ(w.saved(emptyName), c.header);
+        // Without /h the same entries hold the data alone, or nothing.
+        w.run({"/m1"}, "-1");
+        EXPECT_EQ(w.saved(c.name), data);
+        EXPECT_EQ(w.saved(emptyName), Bytes{});
+    }
+}
+
+TEST(Extract, DecoderErrorsStillSaveTheFullSize) {
+    ArchiveBuilder b;
+    // "ab", then a copy that reaches too far back, in a 10-byte entry.
+    b.addPacked(0x82, 1, {0x00, 0x04, 0xC2, 0x88, 0x7D, 0xA1, 0x17, 0xF0, 0x0F}, 10);
+    // A stream longer than its entry: cut at the unpacked size.
+    b.addPacked(0x82, 2, test::dclImplode(textOf("abcabcabcabcabcabc"), false, 4), 12);
+    Workspace w;
+    w.write(b);
+    const auto result = w.run({"/h"}, "-1");
+    const auto lines = entryLines(result.output);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], entryLine(1, 1, 0) + " Saving...PKWDCLUnp: Dictionary underflow");
+    EXPECT_EQ(lines[1], " -> Saved ok! (9->a)");
+    EXPECT_TRUE(lines[2].ends_with(" Saving...PKWDCLUnp: Output overflow"));
+    EXPECT_EQ(w.saved("1.scr"), (Bytes{0x82, 0, 'a', 'b', 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(w.saved("2.scr"), concat({0x82, 0}, textOf("abcabcabcabc")));
+}
+
+TEST(Extract, DamagedVolumes) {
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.addStored(2, 1, test::randomBytes(64, 9));
+    b.directories[0].entries.push_back({2, 0x7FFFFFF0});  // far beyond the end
+    const Bytes full = b.volume;
+    struct Case {
+        const char* what;
+        size_t keep;  // bytes of the volume kept
+        std::string entry1, entry2;
+        Bytes saved1;
+    };
+    const Case cases[] = {
+        {"whole volume", full.size(), " -> Saved ok! (40->40)", " -> Saved ok! (0->0)",
+         Bytes(full.begin() + 13, full.end())},
+        {"cut inside the packed bytes", 13 + 20, " -> Saved ok! (40->40)", " -> Saved ok! (0->0)",
+         concat(Bytes(full.begin() + 13, full.begin() + 33), Bytes(44, 0))},
+        {"cut inside the header", 7, " -> Saved ok! (40->0)", " -> Saved ok! (0->0)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Workspace w;
+        test::writeFile(w.dir.file(w.mapName), b.map());
+        test::writeFile(w.dir.file(w.volumeName), Bytes(full.begin(), full.begin() + static_cast<long>(c.keep)));
+        const auto result = w.run({}, "-1");
+        EXPECT_EQ(result.status, 0);
+        const auto lines = entryLines(result.output);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], entryLine(1, 1, 0) + " Saving..." + c.entry1);
+        EXPECT_EQ(lines[1], entryLine(2, 2, 0x7FFFFFF0) + " Saving..." + c.entry2);
+        EXPECT_EQ(w.saved("1.scr"), c.saved1);
+        EXPECT_EQ(w.saved("2.scr"), Bytes{});
+    }
+}
+
+TEST(Extract, OutputErrorAndSameNames) {
+    ArchiveBuilder b;
+    b.addStored(0x82, 1, textOf("first"));
+    b.addStored(0x82, 2, textOf("second"));
+    b.addStored(0x94, 3, textOf("xlate"));
+    b.addStored(21, 3, textOf("translation"));  // same name as the one before: the later wins
+    Workspace w;
+    w.write(b);
+    std::filesystem::create_directory(w.dir.file("1.scr"));  // cannot be created as a file
+    const auto result = w.run({"/m1"}, "-1");
+    const auto lines = entryLines(result.output);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].ends_with(" Saving... Output error!"));
+    EXPECT_TRUE(lines[1].ends_with(" Saving... -> Saved ok! (6->6)"));
+    EXPECT_TRUE(lines[2].ends_with(" Saving... -> Saved ok! (5->5)"));
+    EXPECT_TRUE(lines[3].ends_with(" Saving... -> Saved ok! (b->b)"));
+    EXPECT_TRUE(std::filesystem::is_directory(w.dir.file("1.scr")));
+    EXPECT_EQ(w.saved("2.scr"), textOf("second"));
+    EXPECT_EQ(w.saved("3.trn"), textOf("translation"));
+    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"1.scr", "2.scr", "3.trn", "test.map", "test.vol"}));
+}
+
+TEST(Extract, EveryEntryOfALargeArchive) {
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    std::vector<Bytes> contents;
+    for (int i = 0; i < 600; ++i) {
+        contents.push_back(test::textLikeBytes(static_cast<size_t>(300 + i * 3), static_cast<uint32_t>(i)));
+        const Bytes packed = test::lzsEncode(contents.back());
+        ASSERT_LT(packed.size(), contents.back().size());
+        if (i % 2)
+            b.addPacked(static_cast<uint8_t>(i % 3), static_cast<uint16_t>(i), packed,
+                        static_cast<uint32_t>(contents.back().size()));
+        else
+            b.addStored(static_cast<uint8_t>(i % 3), static_cast<uint16_t>(i), contents.back());
+    }
+    Workspace w;
+    w.write(b);
+    const auto result = w.run({}, "-1");
+    EXPECT_EQ(entryLines(result.output).size(), 600u);
+    const char* extensions[] = {"v56", "p56", "scr"};
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(w.saved(std::to_string(i) + "." + extensions[i % 3]), contents[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(w.dir.listing().size(), 602u);
+}
+
+bool builtWithAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+TEST(Extract, MemoryErrorWhenABufferCannotBeObtained) {
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.add(2, 1, 0xF0000000u, 0x10u, {});  // the packed buffer fails
+    b.add(2, 2, 0x10u, 0xF0000000u, {});  // the output buffer fails
+    b.addStored(2, 3, textOf("fine"));
+    Workspace w;
+    w.write(b);
+    test::ProgramOptions options;
+    if (builtWithAddressSanitizer())
+        options.environment = {"ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=512"};
+    else
+        options.addressSpaceLimit = 512ul << 20;
+    const auto result = w.run({}, "-1", options);
+    EXPECT_EQ(result.status, 0);
+    const auto lines = entryLines(result.output);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_TRUE(lines[0].ends_with(" Saving...")) << lines[0];
+    EXPECT_EQ(lines[1], " *** Mem error (s=(nil),d=(nil), sl=f0000000 dl=10)");
+    EXPECT_TRUE(lines[2].ends_with(" Saving...")) << lines[2];
+    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"( \*\*\* Mem error \(s=0x[0-9a-f]+,d=\(nil\), sl=10 dl=f0000000\))")))
+        << lines[3];
+    EXPECT_TRUE(lines[4].ends_with(" Saving... -> Saved ok! (4->4)"));
+    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"3.scr", "test.map", "test.vol"}));
+}
+
+TEST(Extract, NeverReplacesTheArchiveBeingRead) {
+    // The map holds a map resource (type 16, extension "map") with id 0, and
+    // the map file itself is called 0.map, directly or through a link.
+    ArchiveBuilder b;
+    b.addStored(16, 0, textOf("map resource"));
+    b.addStored(16, 1, textOf("other"));
+    for (bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink);
+        Workspace w;
+        w.mapName = throughLink ? "real/archive.map" : "0.map";
+        w.volumeName = "resource.000";
+        std::filesystem::create_directory(w.dir.file("real"));
+        w.write(b);
+        if (throughLink) {
+            ASSERT_EQ(symlink("real/archive.map", w.dir.file("0.map").c_str()), 0);
+        }
+        const Bytes mapBefore = test::readFile(w.dir.file(w.mapName));
+        const auto result = w.run({"/m1"}, "-1");
+        const auto lines = entryLines(result.output);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_TRUE(lines[0].ends_with(" Saving... Output error!")) << lines[0];
+        EXPECT_TRUE(lines[1].ends_with(" Saving... -> Saved ok! (5->5)"));
+        EXPECT_EQ(test::readFile(w.dir.file(w.mapName)), mapBefore);
+        EXPECT_EQ(test::readFile(w.dir.file("resource.000")), b.volume);
+        EXPECT_EQ(w.saved("1.map"), textOf("other"));
+    }
+    // The volume is protected the same way: entry 1 of type "etc" saves as 1.etc.
+    ArchiveBuilder c;
+    c.addStored(5, 1, textOf("etc"));
+    Workspace w;
+    w.volumeName = "1.etc";
+    w.write(c);
+    const auto result = w.run({"/m1"}, "1");
+    EXPECT_TRUE(entryLines(result.output)[0].ends_with(" Output error!"));
+    EXPECT_EQ(w.saved("1.etc"), c.volume);
+}
+
+}  // namespace
+}  // namespace ploxen

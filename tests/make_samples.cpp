@@ -24,13 +24,14 @@ void buildGeneration1(const std::string& dir) {
     const Bytes view = randomBytes(300, 1);
     b.addStored(0x80, 0, view);                                         // view, stored
     const Bytes script = textLikeBytes(6000, 2);
-    b.addPacked(0x82, 12, dclImplode(script, false, 6), 6000);          // script, DCL plain literals
+    b.addSmaller(0x82, 12, script, dclImplode(script, false, 6));       // script, DCL plain literals
     const Bytes text = textLikeBytes(2500, 3);
-    b.addPacked(0x83, 12, dclImplode(text, true, 4), 2500);             // text, DCL coded literals
-    b.addPacked(0x83, 99, dclImplode(textOf("Hello, archive!\n"), true, 5), 16);
+    b.addSmaller(0x83, 12, text, dclImplode(text, true, 4));            // text, DCL coded literals
+    const Bytes hello = textOf("Hello, archive!\n");
+    b.addSmaller(0x83, 99, hello, dclImplode(hello, true, 5));          // too short to pack: stored
     b.addStored(0x81, 100, repetitiveBytes(800, 4));                    // pic, stored
     const Bytes sound = repetitiveBytes(9000, 5);
-    b.addPacked(0x84, 7, dclImplode(sound, false, 5), 9000);            // sound, DCL plain literals
+    b.addSmaller(0x84, 7, sound, dclImplode(sound, false, 5));          // sound, DCL plain literals
     writeFile(dir + "/resource.map", b.map());
     writeFile(dir + "/resource.000", b.volume);
 }
@@ -41,10 +42,11 @@ void buildGeneration32(const std::string& dir) {
     b.volumeFormat = 32;
     b.addStored(0, 1, randomBytes(400, 6));                             // view, stored
     const Bytes script = textLikeBytes(7000, 7);
-    b.addPacked(2, 1, lzsEncode(script), 7000);                         // script, LZS
-    b.addPacked(3, 2, lzsEncode(textOf("Welcome to the sample archive.\n")), 31);
+    b.addSmaller(2, 1, script, lzsEncode(script));                      // script, LZS
+    const Bytes welcome = textOf("Welcome to the sample archive.\n");
+    b.addSmaller(3, 2, welcome, lzsEncode(welcome));                    // too short to pack: stored
     const Bytes palette = repetitiveBytes(1024, 8);
-    b.addPacked(11, 999, lzsEncode(palette), 1024);                     // palette, LZS
+    b.addSmaller(11, 999, palette, lzsEncode(palette));                 // palette, LZS
     b.addStored(15, 3, textOf("A stored message.\n"));                  // message, stored
     writeFile(dir + "/resource.map", b.map());
     writeFile(dir + "/reszeb.000", b.volume);

@@ -1,1 +1,45 @@
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/archive_builder.h"
+#include "tests/support/run_program.h"
+
+namespace ploxen {
+namespace {
+
+// The shipped samples are exactly what make_samples writes, so they can be
+// regenerated with it and never drift from the encoders.
+TEST(Samples, ShippedArchivesMatchTheGenerator) {
+    const test::ScratchDirectory dir;
+    const std::string command = std::string(PLOXEN_MAKE_SAMPLES) + " " + dir.path;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (const char* name : {"gen1/resource.map", "gen1/resource.000", "gen32/resource.map", "gen32/reszeb.000"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(test::readFile(dir.file(name)), test::readFile(std::string(PLOXEN_SOURCE_DIR) + "/samples/" + name));
+    }
+}
+
+// Every sample entry saves without a decoder message.
+TEST(Samples, EveryEntrySavesCleanly) {
+    const std::string samples = std::string(PLOXEN_SOURCE_DIR) + "/samples/";
+    for (const char* generation : {"gen1", "gen32"}) {
+        SCOPED_TRACE(generation);
+        const test::ScratchDirectory dir;
+        test::ProgramOptions options;
+        options.workingDirectory = dir.path;
+        const std::string volume = std::string(generation) == "gen1" ? "resource.000" : "reszeb.000";
+        // A map path may not start with "/", so it is given relative to the run's directory.
+        const std::string map =
+            std::filesystem::relative(samples + generation + "/resource.map", dir.path).string();
+        const auto result = test::runProgram({"/n" + samples + generation + "/" + volume, map, "-1"}, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output.find("Unp:"), std::string::npos) << result.output;
+        EXPECT_EQ(dir.listing().size(), std::string(generation) == "gen1" ? 6u : 5u);
+    }
+}
+
+}  // namespace
+}  // namespace ploxen

@@ -11,36 +11,28 @@ struct LengthRun {
     uint16_t last;
 };
 
-// Builds the rows for `N` values from their code lengths.
+// Builds the rows for `N` values, given in ascending order, from their code
+// lengths. Taking the lengths from shortest to longest and the values in
+// their order within each length gives the rows in table order.
 template <std::size_t N>
 constexpr std::array<DclCodeEntry, N + 1> buildRows(const std::array<uint16_t, N>& values,
                                                     const std::array<uint8_t, N>& lengths) {
-    // Order by (code length, value) with a plain selection sort.
-    std::array<std::size_t, N> order{};
-    for (std::size_t i = 0; i < N; ++i) order[i] = i;
-    for (std::size_t i = 0; i < N; ++i) {
-        std::size_t best = i;
-        for (std::size_t j = i + 1; j < N; ++j) {
-            const std::size_t a = order[j], b = order[best];
-            if (lengths[a] < lengths[b] || (lengths[a] == lengths[b] && values[a] < values[b])) best = j;
-        }
-        const std::size_t swap = order[i];
-        order[i] = order[best];
-        order[best] = swap;
-    }
     std::array<DclCodeEntry, N + 1> rows{};
+    std::size_t count = 0;
     uint32_t canonical = 0;
     uint8_t previousLength = 0;
-    for (std::size_t i = 0; i < N; ++i) {
-        const uint8_t length = lengths[order[i]];
-        if (i > 0) canonical = (canonical + 1) << (length - previousLength);
-        previousLength = length;
-        // Invert, then reverse so that the first stream bit lands in bit 0.
-        const uint32_t inverted = ~canonical & ((1u << length) - 1);
-        uint32_t stream = 0;
-        for (uint8_t bit = 0; bit < length; ++bit)
-            if (inverted & (1u << (length - 1 - bit))) stream |= 1u << bit;
-        rows[i] = DclCodeEntry{stream, length, values[order[i]]};
+    for (uint8_t length = 1; length <= 16; ++length) {
+        for (std::size_t i = 0; i < N; ++i) {
+            if (lengths[i] != length) continue;
+            if (count > 0) canonical = (canonical + 1) << (length - previousLength);
+            previousLength = length;
+            // Invert, then reverse so that the first stream bit lands in bit 0.
+            const uint32_t inverted = ~canonical & ((1u << length) - 1);
+            uint32_t stream = 0;
+            for (uint8_t bit = 0; bit < length; ++bit)
+                if (inverted & (1u << (length - 1 - bit))) stream |= 1u << bit;
+            rows[count++] = DclCodeEntry{stream, length, values[i]};
+        }
     }
     rows[N] = DclCodeEntry{0, kDclTerminatorLength, 0};
     return rows;

@@ -47,6 +47,13 @@ void ArchiveBuilder::addPacked(uint8_t type, uint16_t id, const Bytes& packed, u
     add(type, id, static_cast<uint32_t>(packed.size()), unpackedSize, packed);
 }
 
+void ArchiveBuilder::addSmaller(uint8_t type, uint16_t id, const Bytes& data, const Bytes& packed) {
+    if (packed.size() < data.size())
+        addPacked(type, id, packed, static_cast<uint32_t>(data.size()));
+    else
+        addStored(type, id, data);
+}
+
 Bytes ArchiveBuilder::map() const {
     const size_t entryLength = mapFormat == 1 ? 5 : 6;
     Bytes header, body;

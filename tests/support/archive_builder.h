@@ -35,6 +35,8 @@ struct ArchiveBuilder {
     // Convenience forms: stored bytes, or packed bytes of a known unpacked size.
     void addStored(uint8_t type, uint16_t id, const Bytes& data);
     void addPacked(uint8_t type, uint16_t id, const Bytes& packed, uint32_t unpackedSize);
+    // Packed when that is smaller, stored otherwise, as an archiver would.
+    void addSmaller(uint8_t type, uint16_t id, const Bytes& data, const Bytes& packed);
 
     Bytes map() const;
 };

@@ -1,0 +1,105 @@
+// Throughput of the two decoders in bytes of output per second, beside a
+// plain memcpy of the same size. Run: build/bench/decoder_bench
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/dcl_encoder.h"
+#include "tests/support/lzs_encoder.h"
+#include "tests/support/sample_data.h"
+#include "unpack/dcl.h"
+#include "unpack/lzs.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr size_t kSize = 4u << 20;
+
+// Executables and libraries of this machine, as real binary data; random
+// bytes stand in where none can be read.
+Bytes binaryBytes(size_t size) {
+    Bytes bytes;
+    for (const char* path : {"/usr/bin/cmake", "/usr/lib/x86_64-linux-gnu/libstdc++.so.6", "/usr/bin/bash"}) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (bytes.size() >= size) break;
+    }
+    if (bytes.size() < size) {
+        const Bytes filler = ploxen::test::randomBytes(size - bytes.size(), 1);
+        bytes.insert(bytes.end(), filler.begin(), filler.end());
+    }
+    bytes.resize(size);
+    return bytes;
+}
+
+const Bytes& data(int kind) {
+    static const Bytes text = ploxen::test::textLikeBytes(kSize, 1);
+    static const Bytes binary = binaryBytes(kSize);
+    static const Bytes repetitive = ploxen::test::repetitiveBytes(kSize, 1);
+    static const Bytes random = ploxen::test::randomBytes(kSize, 1);
+    switch (kind) {
+    case 0: return text;
+    case 1: return binary;
+    case 2: return repetitive;
+    default: return random;
+    }
+}
+
+const char* kindName(int kind) {
+    static const char* const names[] = {"text", "binary", "repetitive", "random"};
+    return names[kind];
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const Bytes& source = data(0);
+    Bytes output(source.size());
+    for (auto _ : state) {
+        std::memcpy(output.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+}
+
+template <typename Decoder>
+void runDecoder(benchmark::State& state, Decoder decoder, const Bytes& packed, const Bytes& original) {
+    Bytes output(original.size());
+    for (auto _ : state) {
+        const uint32_t produced = decoder(packed.data(), static_cast<uint32_t>(packed.size()), output.data(),
+                                          static_cast<uint32_t>(output.size()));
+        benchmark::DoNotOptimize(produced);
+        benchmark::ClobberMemory();
+    }
+    if (output != original) state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * original.size()));
+    state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(original.size());
+}
+
+void BM_Lzs(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    state.SetLabel(kindName(kind));
+    const Bytes packed = ploxen::test::lzsEncode(data(kind));
+    runDecoder(state, ploxen::lzsUnpack, packed, data(kind));
+}
+
+void BM_Dcl(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const bool coded = state.range(1) != 0;
+    const int k = static_cast<int>(state.range(2));
+    state.SetLabel(std::string(kindName(kind)) + (coded ? " coded" : " plain") + " k=" + std::to_string(k));
+    const Bytes packed = ploxen::test::dclImplode(data(kind), coded, k);
+    runDecoder(state, ploxen::dclExplode, packed, data(kind));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lzs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dcl)->ArgsProduct({{0, 1, 2}, {0, 1}, {4, 5, 6}})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
