@@ -157,6 +157,15 @@ TEST(Lzs, StreamWithoutEndMarkerStopsAtItsLastBit) {
     }
 }
 
+TEST(Lzs, LongCopyWithOffsetZeroIntoAnEmptyBuffer) {
+    test::LzsWriter writer;
+    writer.copy(0, 4, true);
+    writer.end();
+    const auto d = decode(lzsUnpack, writer.bits.bytes, 0);
+    EXPECT_EQ(d.result, 0u);
+    EXPECT_EQ(d.messages, kOverflow);
+}
+
 TEST(Lzs, LongCopyWithOffsetZeroWritesZeros) {
     test::LzsWriter writer;
     writer.literal('x');

@@ -108,10 +108,13 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
         const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
         const bool overflow = length > room;
         if (overflow) length = static_cast<uint32_t>(room);
-        if (offset == 0)
-            std::memset(cursor, 0, length);  // no source: the bytes passed over are 0
-        else
+        if (offset == 0) {
+            // No source: the bytes passed over are 0. (An empty output buffer
+            // may have no address at all, hence the length test.)
+            if (length != 0) std::memset(cursor, 0, length);
+        } else {
             copyBack(cursor, offset, length, outputEnd);
+        }
         cursor += length;
         if (overflow) {
             std::printf("LZSUnp: Output overflow\n");

@@ -1,0 +1,24 @@
+// Input layout of the decoder fuzz targets: two bytes give the output size
+// (little-endian, so up to 65535 bytes), the rest is the packed stream.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace ploxen::fuzz {
+
+// Runs a decoder on heap copies of exactly the stream's and the output's
+// size, so that AddressSanitizer reports any access outside either.
+template <typename Decoder>
+void decodeInput(Decoder decoder, const uint8_t* data, size_t size) {
+    if (size < 2) return;
+    const uint32_t outputSize = static_cast<uint32_t>(data[0] | (data[1] << 8));
+    std::vector<uint8_t> packed(data + 2, data + size);
+    packed.shrink_to_fit();
+    std::vector<uint8_t> output(outputSize);
+    const uint32_t produced = decoder(packed.data(), static_cast<uint32_t>(packed.size()), output.data(), outputSize);
+    if (produced > outputSize) std::abort();
+}
+
+}  // namespace ploxen::fuzz
