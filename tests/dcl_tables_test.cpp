@@ -5,6 +5,7 @@
 
 #include "unpack/dcl.h"
 #include "unpack/dcl_tables.h"
+#include "unpack/dcl_walk.h"
 
 namespace ploxen {
 namespace {
@@ -70,6 +71,35 @@ TEST(DclTables, EveryPeekMatchesExactlyOneRow) {
             const uint8_t bytes[2] = {static_cast<uint8_t>(peek), static_cast<uint8_t>(peek >> 8)};
             DclState state{bytes, 0, sizeof bytes};
             ASSERT_EQ(dclLookup(state, t.table, t.peekWidth), matchedValue);
+        }
+    }
+}
+
+TEST(DclTables, BothWalksFindTheSameRow) {
+    if (!dclCanMatchEightAtOnce()) GTEST_SKIP() << "no 512-bit vectors on this processor";
+    for (const TableCase& t : tables()) {
+        SCOPED_TRACE(t.name);
+        for (uint32_t peek = 0; peek < (1u << t.peekWidth); ++peek)
+            ASSERT_EQ(dclMatchEightAtOnce(t.table, peek), dclMatchOneByOne(t.table, peek)) << peek;
+    }
+}
+
+TEST(DclTables, AWalkEndsAtTheTerminatorOfAnIncompleteTable) {
+    // Codes 1 and 01 leave 00 unmatched; the padding rows follow the terminator.
+    DclCodeEntry rows[2 + 1 + kDclTablePadding] = {{1, 1, 10}, {2, 2, 20}};
+    for (int i = 2; i < 2 + 1 + kDclTablePadding; ++i) rows[i] = {0, kDclTerminatorLength, 0};
+    struct Case {
+        uint8_t bits;
+        int32_t value;
+        uint64_t consumed;
+    };
+    for (const Case& c : {Case{0b1, 10, 1}, Case{0b10, 20, 2}, Case{0b00, -1, 0}}) {
+        DclState state{&c.bits, 0, 1};
+        EXPECT_EQ(dclLookup(state, rows, 2), c.value);
+        EXPECT_EQ(state.bitPosition, c.consumed);
+        EXPECT_EQ(dclMatchOneByOne(rows, c.bits) == nullptr, c.value < 0);
+        if (dclCanMatchEightAtOnce()) {
+            EXPECT_EQ(dclMatchEightAtOnce(rows, c.bits), dclMatchOneByOne(rows, c.bits));
         }
     }
 }

@@ -15,9 +15,9 @@ struct LengthRun {
 // lengths. Taking the lengths from shortest to longest and the values in
 // their order within each length gives the rows in table order.
 template <std::size_t N>
-constexpr std::array<DclCodeEntry, N + 1> buildRows(const std::array<uint16_t, N>& values,
+constexpr std::array<DclCodeEntry, N + 1 + kDclTablePadding> buildRows(const std::array<uint16_t, N>& values,
                                                     const std::array<uint8_t, N>& lengths) {
-    std::array<DclCodeEntry, N + 1> rows{};
+    std::array<DclCodeEntry, N + 1 + kDclTablePadding> rows{};
     std::size_t count = 0;
     uint32_t canonical = 0;
     uint8_t previousLength = 0;
@@ -34,13 +34,13 @@ constexpr std::array<DclCodeEntry, N + 1> buildRows(const std::array<uint16_t, N
             rows[count++] = DclCodeEntry{stream, length, values[i]};
         }
     }
-    rows[N] = DclCodeEntry{0, kDclTerminatorLength, 0};
+    for (std::size_t i = N; i < rows.size(); ++i) rows[i] = DclCodeEntry{0, kDclTerminatorLength, 0};
     return rows;
 }
 
 // Values 0..N-1 with the code lengths that the runs give.
 template <std::size_t N, std::size_t R>
-constexpr std::array<DclCodeEntry, N + 1> buildFromRuns(const LengthRun (&runs)[R]) {
+constexpr std::array<DclCodeEntry, N + 1 + kDclTablePadding> buildFromRuns(const LengthRun (&runs)[R]) {
     std::array<uint16_t, N> values{};
     std::array<uint8_t, N> lengths{};
     for (std::size_t v = 0; v < N; ++v) values[v] = static_cast<uint16_t>(v);
@@ -89,13 +89,13 @@ constexpr std::array<uint8_t, 16> kLengthCodeLengths = {3, 2, 3, 3, 4, 4, 4, 5, 
 
 }  // namespace
 
-constexpr std::array<DclCodeEntry, 257> kLiteralRowsBuilt = buildFromRuns<256>(kLiteralRuns);
-constexpr std::array<DclCodeEntry, 17> kLengthRowsBuilt = buildRows<16>(kLengthValues, kLengthCodeLengths);
-constexpr std::array<DclCodeEntry, 65> kDistanceRowsBuilt = buildFromRuns<64>(kDistanceRuns);
+constexpr auto kLiteralRowsBuilt = buildFromRuns<256>(kLiteralRuns);
+constexpr auto kLengthRowsBuilt = buildRows<16>(kLengthValues, kLengthCodeLengths);
+constexpr auto kDistanceRowsBuilt = buildFromRuns<64>(kDistanceRuns);
 
-const std::array<DclCodeEntry, 257> kDclLiteralRows = kLiteralRowsBuilt;
-const std::array<DclCodeEntry, 17> kDclLengthRows = kLengthRowsBuilt;
-const std::array<DclCodeEntry, 65> kDclDistanceRows = kDistanceRowsBuilt;
+const std::array<DclCodeEntry, 256 + 1 + kDclTablePadding> kDclLiteralRows = kLiteralRowsBuilt;
+const std::array<DclCodeEntry, 16 + 1 + kDclTablePadding> kDclLengthRows = kLengthRowsBuilt;
+const std::array<DclCodeEntry, 64 + 1 + kDclTablePadding> kDclDistanceRows = kDistanceRowsBuilt;
 
 // Spot checks at build time; the tests check every row.
 static_assert(kLengthRowsBuilt[0].value == 0x0003 && kLengthRowsBuilt[0].code == 3);

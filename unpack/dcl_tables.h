@@ -24,17 +24,20 @@ struct DclCodeEntry {
 };
 
 // A table is its rows in ascending code length, then value, ended by the
-// terminator row {0, 0xFF, 0}.
+// terminator row {0, 0xFF, 0}. Seven more terminator rows follow it in
+// memory, so that a walk may load eight rows at a time without reading past
+// the array; they are not part of the table.
 using DclCodeTable = const DclCodeEntry*;
+constexpr int kDclTablePadding = 7;
 
 // Peek widths: the longest code of each table.
 constexpr int kDclLiteralPeek = 13;
 constexpr int kDclLengthPeek = 7;
 constexpr int kDclDistancePeek = 8;
 
-extern const std::array<DclCodeEntry, 257> kDclLiteralRows;
-extern const std::array<DclCodeEntry, 17> kDclLengthRows;
-extern const std::array<DclCodeEntry, 65> kDclDistanceRows;
+extern const std::array<DclCodeEntry, 256 + 1 + kDclTablePadding> kDclLiteralRows;
+extern const std::array<DclCodeEntry, 16 + 1 + kDclTablePadding> kDclLengthRows;
+extern const std::array<DclCodeEntry, 64 + 1 + kDclTablePadding> kDclDistanceRows;
 
 inline DclCodeTable dclLiteralTable() { return kDclLiteralRows.data(); }
 inline DclCodeTable dclLengthTable() { return kDclLengthRows.data(); }

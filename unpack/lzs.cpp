@@ -8,50 +8,53 @@
 namespace ploxen {
 namespace {
 
-// The 64 bits that start at byte `index`, first byte in the top bits. Bytes
-// beyond the input read as 0.
-inline uint64_t fetchBigEndian64(const LzsState& state, uint64_t index) {
-    if (index + 8 <= state.inputSize) {
-        uint64_t word;
-        std::memcpy(&word, state.inputStart + index, 8);
-        return __builtin_bswap64(word);
-    }
+// The stream from the bit position on, its next bit in bit 63. At least 57
+// bits are the stream's; bytes beyond the input read as 0.
+inline uint64_t window(const LzsState& state) {
+    const uint64_t index = state.bitPosition >> 3;
     uint64_t word = 0;
-    for (uint64_t k = 0; k < 8; ++k) {
-        const uint64_t byte = index + k < state.inputSize ? state.inputStart[index + k] : 0;
-        word |= byte << (56 - 8 * k);
+    if (index + 8 <= state.inputSize) {
+        std::memcpy(&word, state.inputStart + index, 8);
+        word = __builtin_bswap64(word);
+    } else {
+        for (uint64_t k = 0; k < 8 && index + k < state.inputSize; ++k)
+            word |= uint64_t{state.inputStart[index + k]} << (56 - 8 * k);
     }
-    return word;
-}
-
-inline uint32_t peekBits(const LzsState& state, int n) {
-    const uint64_t word = fetchBigEndian64(state, state.bitPosition >> 3) << (state.bitPosition & 7);
-    return static_cast<uint32_t>(word >> (64 - n));
+    return word << (state.bitPosition & 7);
 }
 
 inline uint32_t readBits(LzsState& state, int n) {
-    const uint32_t bits = peekBits(state, n);
+    const uint32_t bits = static_cast<uint32_t>(window(state) >> (64 - n));
     state.bitPosition += static_cast<uint64_t>(n);
     return bits;
 }
 
-inline int32_t readLength(LzsState& state) {
-    // 00, 01, 10 give 2 to 4; 11 00, 11 01, 11 10 give 5 to 7; 11 11 goes on
-    // in 4-bit groups.
-    const uint32_t first = readBits(state, 2);
-    if (first != 3) return static_cast<int32_t>(2 + first);
-    const uint32_t second = readBits(state, 2);
-    if (second != 3) return static_cast<int32_t>(5 + second);
+// The 4-bit groups that follow "11 11": each 1111 adds 15, the first other
+// group v adds v and ends the code. Past the end of the packed bytes the
+// groups read as 0, so this always ends.
+inline int32_t readLongLength(LzsState& state) {
     int64_t length = 8;
     for (;;) {
         const uint32_t group = readBits(state, 4);
         length += group;
         if (group != 15) break;
-        // Past the end of the packed bytes the groups read as 0, so this loop
-        // always ends; the ceiling only keeps the sum in range.
-        if (length > INT32_MAX) length = INT32_MAX;
+        if (length > INT32_MAX) length = INT32_MAX;  // keeps the sum in range
     }
     return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+}
+
+// Decodes a length code from the top of `bits` when it is one of the short
+// forms (2 to 7), setting `used` to its size; returns 0 for the long form
+// "11 11", of which `used` then counts the 4 bits.
+inline uint32_t shortLength(uint64_t bits, uint32_t& used) {
+    const uint32_t first = static_cast<uint32_t>(bits >> 62);
+    if (first != 3) {
+        used = 2;
+        return 2 + first;
+    }
+    const uint32_t second = static_cast<uint32_t>(bits >> 60) & 3;
+    used = 4;
+    return second != 3 ? 5 + second : 0;
 }
 
 }  // namespace
@@ -61,7 +64,12 @@ uint32_t lzsReadBits(LzsState& state, int32_t n) {
     return readBits(state, n);
 }
 
-int32_t lzsReadLength(LzsState& state) { return readLength(state); }
+int32_t lzsReadLength(LzsState& state) {
+    uint32_t used = 0;
+    const uint32_t length = shortLength(window(state), used);
+    state.bitPosition += used;
+    return length != 0 ? static_cast<int32_t>(length) : readLongLength(state);
+}
 
 uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, uint32_t outputSize) {
     LzsState state;
@@ -73,9 +81,10 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
     uint8_t* const outputEnd = output + outputSize;
 
     for (;;) {
-        // A literal is 9 bits: 0 and the byte.
-        const uint32_t head = peekBits(state, 9);
-        if ((head & 0x100) == 0) {
+        // One window serves a whole token but for the rare long length code:
+        // at most 2 + 11 + 4 bits before it.
+        const uint64_t bits = window(state);
+        if ((bits >> 63) == 0) {  // literal: 0, then 8 bits
             state.bitPosition += 9;
             if (state.bitPosition > bitLimit) {
                 std::printf("LZSUnp: Unexpected end of packed data\n");
@@ -85,18 +94,24 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
                 std::printf("LZSUnp: Output overflow\n");
                 break;
             }
-            *cursor++ = static_cast<uint8_t>(head);
+            *cursor++ = static_cast<uint8_t>(bits >> 55);
             continue;
         }
-        state.bitPosition += 1;
         uint32_t offset;
-        if (readBits(state, 1) == 1) {
-            offset = readBits(state, 7);
-            if (offset == 0) break;  // end marker
-        } else {
-            offset = readBits(state, 11);
+        uint32_t used;
+        if ((bits >> 62) & 1) {  // 1 1, 7-bit offset; 0 is the end marker
+            offset = static_cast<uint32_t>(bits >> 55) & 0x7F;
+            if (offset == 0) break;
+            used = 9;
+        } else {  // 1 0, 11-bit offset
+            offset = static_cast<uint32_t>(bits >> 51) & 0x7FF;
+            used = 13;
         }
-        uint32_t length = static_cast<uint32_t>(readLength(state));
+        uint32_t lengthBits = 0;
+        uint32_t length = shortLength(bits << used, lengthBits);
+        state.bitPosition += used + lengthBits;
+        if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
+
         if (state.bitPosition > bitLimit) {
             std::printf("LZSUnp: Unexpected end of packed data\n");
             break;

@@ -34,7 +34,7 @@ struct LzsState {
     uint64_t inputSize = 0;    // bytes; bits beyond them read as 0
 };
 
-// The next n bits, first bit most significant; n from 1 to 25. For n <= 0
+// The next n bits, first bit most significant; n from 1 to 32. For n <= 0
 // returns 0 and consumes nothing.
 uint32_t lzsReadBits(LzsState& state, int32_t n);
 
