@@ -79,8 +79,14 @@ TEST(DclTables, BothWalksFindTheSameRow) {
     if (!dclCanMatchEightAtOnce()) GTEST_SKIP() << "no 512-bit vectors on this processor";
     for (const TableCase& t : tables()) {
         SCOPED_TRACE(t.name);
-        for (uint32_t peek = 0; peek < (1u << t.peekWidth); ++peek)
-            ASSERT_EQ(dclMatchEightAtOnce(t.table, peek), dclMatchOneByOne(t.table, peek)) << peek;
+        for (uint32_t peek = 0; peek < (1u << t.peekWidth); ++peek) {
+            const DclCodeEntry* expected = dclMatchOneByOne(t.table, peek);
+            ASSERT_EQ(dclMatchEightAtOnce(t.table, peek), expected) << peek;
+            ASSERT_EQ(dclMatchSixteenAhead(t.table, peek), expected) << peek;
+            if (t.rows >= 64) {
+                ASSERT_EQ(dclMatchSixtyFourAhead(t.table, peek), expected) << peek;
+            }
+        }
     }
 }
 

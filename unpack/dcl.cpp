@@ -38,33 +38,61 @@ const DclCodeEntry* dclMatchOneByOne(DclCodeTable row, uint32_t peek) {
 static_assert(sizeof(DclCodeEntry) == 8 && offsetof(DclCodeEntry, codeLength) == 4,
               "a row must fill one 64-bit lane: code in bits 0-31, length in bits 32-39");
 
-// The same walk, comparing eight rows at once: each 64-bit lane holds one
-// row and gets the mask of that row's code length; the first lane in table
-// order that matches, or holds the terminator, ends the walk.
+// The hits of eight rows: each 64-bit lane holds one row and gets the mask of
+// that row's code length; bit i is set when row i matches the peek or is a
+// terminator.
+__attribute__((target("avx512f"))) inline unsigned eightRowHits(DclCodeTable row, __m512i peekLanes) {
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i rows = _mm512_loadu_si512(row);
+    const __m512i lengths = _mm512_and_si512(_mm512_srli_epi64(rows, 32), _mm512_set1_epi64(0xFF));
+    const __m512i masks = _mm512_sub_epi64(_mm512_sllv_epi64(one, lengths), one);
+    const __mmask8 hit =
+        _mm512_cmpeq_epi64_mask(_mm512_and_si512(peekLanes, masks), _mm512_and_si512(rows, _mm512_set1_epi64(0xFFFFFFFF)));
+    const __mmask8 end = _mm512_cmpeq_epi64_mask(lengths, _mm512_set1_epi64(kDclTerminatorLength));
+    return static_cast<unsigned>(hit | end);
+}
+
+inline const DclCodeEntry* rowOrNone(const DclCodeEntry* row) {
+    return row->codeLength == kDclTerminatorLength ? nullptr : row;
+}
+
+// The same walk, eight rows per step: the first lane in table order that
+// matches, or holds the terminator, ends it.
 __attribute__((target("avx512f"))) const DclCodeEntry* dclMatchEightAtOnce(DclCodeTable row, uint32_t peek) {
     const __m512i peekLanes = _mm512_set1_epi64(peek);
-    const __m512i one = _mm512_set1_epi64(1);
-    const __m512i byteMask = _mm512_set1_epi64(0xFF);
-    const __m512i codeMask = _mm512_set1_epi64(0xFFFFFFFF);
-    const __m512i terminator = _mm512_set1_epi64(kDclTerminatorLength);
     for (;; row += 8) {
-        const __m512i rows = _mm512_loadu_si512(row);
-        const __m512i lengths = _mm512_and_si512(_mm512_srli_epi64(rows, 32), byteMask);
-        const __m512i masks = _mm512_sub_epi64(_mm512_sllv_epi64(one, lengths), one);
-        const __mmask8 hit = _mm512_cmpeq_epi64_mask(_mm512_and_si512(peekLanes, masks),
-                                                     _mm512_and_si512(rows, codeMask));
-        const __mmask8 end = _mm512_cmpeq_epi64_mask(lengths, terminator);
-        const unsigned lanes = static_cast<unsigned>(hit | end);
-        if (lanes != 0) {
-            const DclCodeEntry* found = row + __builtin_ctz(lanes);
-            return found->codeLength == kDclTerminatorLength ? nullptr : found;
-        }
+        const unsigned hits = eightRowHits(row, peekLanes);
+        if (hits != 0) return rowOrNone(row + __builtin_ctz(hits));
     }
+}
+
+// For short tables: the first 8 * Groups rows are all compared before the
+// first match is taken, which spares the mispredicted early exits; past them
+// the walk goes on eight rows per step.
+template <int Groups>
+__attribute__((target("avx512f"))) inline const DclCodeEntry* matchRowsAhead(DclCodeTable row, uint32_t peek) {
+    static_assert(Groups >= 1 && Groups <= 8);
+    const __m512i peekLanes = _mm512_set1_epi64(peek);
+    uint64_t hits = 0;
+    for (int group = 0; group < Groups; ++group)
+        hits |= uint64_t{eightRowHits(row + 8 * group, peekLanes)} << (8 * group);
+    if (hits != 0) return rowOrNone(row + __builtin_ctzll(hits));
+    return dclMatchEightAtOnce(row + 8 * Groups, peek);
+}
+
+__attribute__((target("avx512f"))) const DclCodeEntry* dclMatchSixteenAhead(DclCodeTable row, uint32_t peek) {
+    return matchRowsAhead<2>(row, peek);
+}
+
+__attribute__((target("avx512f"))) const DclCodeEntry* dclMatchSixtyFourAhead(DclCodeTable row, uint32_t peek) {
+    return matchRowsAhead<8>(row, peek);
 }
 
 bool dclCanMatchEightAtOnce() { return __builtin_cpu_supports("avx512f"); }
 #else
 const DclCodeEntry* dclMatchEightAtOnce(DclCodeTable row, uint32_t peek) { return dclMatchOneByOne(row, peek); }
+const DclCodeEntry* dclMatchSixteenAhead(DclCodeTable row, uint32_t peek) { return dclMatchOneByOne(row, peek); }
+const DclCodeEntry* dclMatchSixtyFourAhead(DclCodeTable row, uint32_t peek) { return dclMatchOneByOne(row, peek); }
 bool dclCanMatchEightAtOnce() { return false; }
 #endif
 
@@ -93,13 +121,26 @@ inline uint32_t lowBits(uint64_t bits, int n) { return static_cast<uint32_t>(bit
 
 using RowMatcher = const DclCodeEntry* (*)(DclCodeTable, uint32_t);
 
+// The walk used for each of the three tables.
+struct OneByOneWalks {
+    static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
+    static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
+    static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
+};
+
+struct WideWalks {
+    static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return dclMatchEightAtOnce(t, peek); }
+    static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return dclMatchSixteenAhead(t, peek); }
+    static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return dclMatchSixtyFourAhead(t, peek); }
+};
+
 RowMatcher chooseMatcher() { return dclCanMatchEightAtOnce() ? dclMatchEightAtOnce : dclMatchOneByOne; }
 
 void report(const char* message) { std::printf("PKWDCLUnp: %s\n", message); }
 
 // Decodes the items; the loop takes one window per item (a copy needs at
 // most 1 + 7 + 8 + 8 + 25 = 49 bits, within the 57 a window holds).
-template <RowMatcher match>
+template <typename Walks>
 uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBits, uint8_t* output,
                       uint8_t* const outputEnd) {
     const bool dictionaryUsable = dictionaryBits >= 0 && dictionaryBits <= kMaxDictionaryBits;
@@ -113,7 +154,7 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
                 literal = static_cast<uint8_t>(bits >> 1);
                 state.bitPosition += 9;
             } else {
-                const DclCodeEntry* row = match(dclLiteralTable(), lowBits(bits >> 1, kDclLiteralPeek));
+                const DclCodeEntry* row = Walks::literal(dclLiteralTable(), lowBits(bits >> 1, kDclLiteralPeek));
                 if (row == nullptr) {
                     report("Unknown literal");
                     break;
@@ -132,7 +173,7 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
             *cursor++ = literal;
             continue;
         }
-        const DclCodeEntry* lengthRow = match(dclLengthTable(), lowBits(bits >> 1, kDclLengthPeek));
+        const DclCodeEntry* lengthRow = Walks::length(dclLengthTable(), lowBits(bits >> 1, kDclLengthPeek));
         if (lengthRow == nullptr) {
             report("Unknown lenght code");
             break;
@@ -142,7 +183,7 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
         uint32_t length = dclBaseLength(lengthRow->value) + lowBits(bits >> used, extra);
         used += extra;
         if (length == kEndOfStreamLength) break;
-        const DclCodeEntry* distanceRow = match(dclDistanceTable(), lowBits(bits >> used, kDclDistancePeek));
+        const DclCodeEntry* distanceRow = Walks::distance(dclDistanceTable(), lowBits(bits >> used, kDclDistancePeek));
         if (distanceRow == nullptr) {
             report("Unknown distance code");
             break;
@@ -184,12 +225,12 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
 __attribute__((target("avx512f"), flatten)) uint8_t* explodeWithWideWalk(DclState& state, int32_t literalMode,
                                                                           int32_t dictionaryBits, uint8_t* output,
                                                                           uint8_t* const outputEnd) {
-    return explodeItems<dclMatchEightAtOnce>(state, literalMode, dictionaryBits, output, outputEnd);
+    return explodeItems<WideWalks>(state, literalMode, dictionaryBits, output, outputEnd);
 }
 #else
 uint8_t* explodeWithWideWalk(DclState& state, int32_t literalMode, int32_t dictionaryBits, uint8_t* output,
                             uint8_t* const outputEnd) {
-    return explodeItems<dclMatchOneByOne>(state, literalMode, dictionaryBits, output, outputEnd);
+    return explodeItems<OneByOneWalks>(state, literalMode, dictionaryBits, output, outputEnd);
 }
 #endif
 
@@ -230,7 +271,7 @@ uint32_t dclExplode(const uint8_t* packed, uint32_t packedSize, uint8_t* output,
     uint8_t* const outputEnd = output + outputSize;
     const uint8_t* const cursor = dclCanMatchEightAtOnce()
                                       ? explodeWithWideWalk(state, literalMode, dictionaryBits, output, outputEnd)
-                                      : explodeItems<dclMatchOneByOne>(state, literalMode, dictionaryBits, output, outputEnd);
+                                      : explodeItems<OneByOneWalks>(state, literalMode, dictionaryBits, output, outputEnd);
     return static_cast<uint32_t>(cursor - output);
 }
 

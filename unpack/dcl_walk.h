@@ -12,7 +12,13 @@
 namespace ploxen {
 
 const DclCodeEntry* dclMatchOneByOne(DclCodeTable table, uint32_t peek);
-const DclCodeEntry* dclMatchEightAtOnce(DclCodeTable table, uint32_t peek);  // only where the next is true
+
+// The wide forms, only where dclCanMatchEightAtOnce() is true. The "ahead"
+// forms compare the first 16 or 64 rows before taking the first match, for
+// tables of at least that many rows (the length and distance tables).
 bool dclCanMatchEightAtOnce();
+const DclCodeEntry* dclMatchEightAtOnce(DclCodeTable table, uint32_t peek);
+const DclCodeEntry* dclMatchSixteenAhead(DclCodeTable table, uint32_t peek);
+const DclCodeEntry* dclMatchSixtyFourAhead(DclCodeTable table, uint32_t peek);
 
 }  // namespace ploxen
