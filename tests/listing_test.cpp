@@ -115,6 +115,11 @@ TEST(Listing, OddHeaders) {
          "Directory type 128 (view), offs= 9, len= 0 (0 entries) :\n\n"
          "Directory type 129 (pic), offs= 9, len= 5 (1 entries) :\n"
          "  #    1: id=    5: vol=  0, offs=  1fffffe\n\n"},
+        {"given format wins over a top bit that is clear",
+         {0x02, 0x06, 0x00, 0xFF, 0x0B, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00},
+         {"/m1"},
+         "Directory type 2 (script), offs= 6, len= 5 (1 entries) :\n"
+         "  #    1: id=    1: vol=  0, offs=        4\n\n"},
         {"type with no name",
          {0xC8, 0x06, 0x00, 0xFF, 0x0B, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00},
          {"/m1"},

@@ -14,9 +14,10 @@
 // before its start ("LZSUnp: Dictionary underflow").
 //
 // Both buffer sizes are known and both are respected:
-//  - Bits past the end of the packed bytes read as 0. A token that needs any
-//    of them is not carried out: decoding stops with "LZSUnp: Unexpected end
-//    of packed data", so a stream without an end marker ends at once.
+//  - Bits past the end of the packed bytes read as 0. A literal or copy that
+//    needs any of them is not carried out: decoding stops with "LZSUnp:
+//    Unexpected end of packed data", so a stream without an end marker ends
+//    at once. (An end marker completed by those 0 bits ends it as usual.)
 //  - A literal or copy that does not fit in the output writes what fits and
 //    stops with "LZSUnp: Output overflow".
 //  - A long copy with offset 0 has no source; its bytes are written as 0.
