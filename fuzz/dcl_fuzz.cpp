@@ -1,12 +1,7 @@
-#include <cstdio>
-
 #include "fuzz/decoder_input.h"
 #include "unpack/dcl.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;  // the decoder's messages
-    return 0;
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return ploxen::fuzz::silenceStandardOutput(); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ploxen::fuzz::decodeInput(ploxen::dclExplode, data, size);

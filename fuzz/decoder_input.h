@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace ploxen::fuzz {
+
+// The decoders' messages go to standard output; fuzzing discards them.
+inline int silenceStandardOutput() { return std::freopen("/dev/null", "w", stdout) == nullptr ? 1 : 0; }
 
 // Runs a decoder on heap copies of exactly the stream's and the output's
 // size, so that AddressSanitizer reports any access outside either.

@@ -141,23 +141,14 @@ TEST(Dcl, DictionarySizesOutsideTheFormat) {
 }
 
 TEST(Dcl, RoundTrips) {
-    struct Source {
-        const char* kind;
-        std::vector<uint8_t> (*make)(size_t, uint32_t);
-    };
-    const Source sources[] = {
-        {"random", test::randomBytes}, {"text", test::textLikeBytes}, {"repetitive", test::repetitiveBytes}};
-    for (const Source& source : sources) {
+    for (const test::DataKind& kind : test::kDataKinds) {
         for (bool coded : {false, true}) {
             for (int k : {4, 5, 6}) {
                 for (size_t size : {size_t{0}, size_t{1}, size_t{3}, size_t{5000}, size_t{200000}}) {
-                    SCOPED_TRACE(std::string(source.kind) + " coded=" + std::to_string(coded) +
+                    SCOPED_TRACE(std::string(kind.name) + " coded=" + std::to_string(coded) +
                                  " k=" + std::to_string(k) + " size=" + std::to_string(size));
-                    const std::vector<uint8_t> data = source.make(size, static_cast<uint32_t>(size + k));
-                    const auto d = decode(dclExplode, test::dclImplode(data, coded, k), data.size());
-                    ASSERT_EQ(d.messages, "");
-                    ASSERT_EQ(d.result, data.size());
-                    ASSERT_TRUE(d.output == data);
+                    const std::vector<uint8_t> data = kind.make(size, static_cast<uint32_t>(size + k));
+                    test::expectRoundTrip(dclExplode, test::dclImplode(data, coded, k), data);
                 }
             }
         }
@@ -165,9 +156,7 @@ TEST(Dcl, RoundTrips) {
     // One large stream per literal mode.
     for (bool coded : {false, true}) {
         const std::vector<uint8_t> data = test::textLikeBytes(size_t{3} << 20, 99);
-        const auto d = decode(dclExplode, test::dclImplode(data, coded, 6), data.size());
-        ASSERT_EQ(d.messages, "");
-        ASSERT_TRUE(d.output == data);
+        test::expectRoundTrip(dclExplode, test::dclImplode(data, coded, 6), data);
     }
 }
 

@@ -197,22 +197,12 @@ TEST(Lzs, HandWrittenTokens) {
 }
 
 TEST(Lzs, RoundTrips) {
-    struct Source {
-        const char* kind;
-        std::vector<uint8_t> (*make)(size_t, uint32_t);
-    };
-    const Source sources[] = {
-        {"random", test::randomBytes}, {"text", test::textLikeBytes}, {"repetitive", test::repetitiveBytes}};
-    for (const Source& source : sources) {
+    for (const test::DataKind& kind : test::kDataKinds) {
         for (size_t size : {size_t{0}, size_t{1}, size_t{2}, size_t{100}, size_t{4099}, size_t{300000},
                             size_t{3} << 20}) {
-            SCOPED_TRACE(std::string(source.kind) + " " + std::to_string(size));
-            const std::vector<uint8_t> data = source.make(size, static_cast<uint32_t>(size));
-            const std::vector<uint8_t> packed = test::lzsEncode(data);
-            const auto d = decode(lzsUnpack, packed, data.size());
-            ASSERT_EQ(d.messages, "");
-            ASSERT_EQ(d.result, data.size());
-            ASSERT_TRUE(d.output == data);
+            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(size));
+            const std::vector<uint8_t> data = kind.make(size, static_cast<uint32_t>(size));
+            test::expectRoundTrip(lzsUnpack, test::lzsEncode(data), data);
         }
     }
 }

@@ -59,22 +59,11 @@ void DclWriter::end() { lengthCode(519); }
 
 std::vector<uint8_t> dclImplode(const std::vector<uint8_t>& data, bool codedLiterals, int dictionaryBits) {
     DclWriter writer(codedLiterals ? 1 : 0, static_cast<uint8_t>(dictionaryBits));
-    Matcher matcher(data);
-    const uint32_t window = 64u << dictionaryBits;
-    size_t pos = 0;
-    while (pos < data.size()) {
-        Match match = matcher.longest(pos, window, 518);
-        if (match.length == 2 && match.distance > 256) match.length = 0;
-        if (match.length >= 2) {
-            writer.copy(match.length, match.distance);
-            for (uint32_t i = 0; i < match.length; ++i) matcher.insert(pos + i);
-            pos += match.length;
-        } else {
-            writer.literal(data[pos]);
-            matcher.insert(pos);
-            ++pos;
-        }
-    }
+    // A 2-byte copy reaches only 256 bytes back.
+    greedyParse(
+        data, 64u << dictionaryBits, 518, [](const Match& m) { return m.length > 2 || m.distance <= 256; },
+        [&](uint32_t length, uint32_t distance) { writer.copy(length, distance); },
+        [&](uint8_t byte) { writer.literal(byte); });
     writer.end();
     return writer.finish();
 }

@@ -38,20 +38,10 @@ void LzsWriter::end() { bits.put(0x180, 9); }
 
 std::vector<uint8_t> lzsEncode(const std::vector<uint8_t>& data, uint32_t maxLength) {
     LzsWriter writer;
-    Matcher matcher(data);
-    size_t pos = 0;
-    while (pos < data.size()) {
-        const Match match = matcher.longest(pos, 2047, maxLength);
-        if (match.length >= 2) {
-            writer.copy(match.distance, match.length);
-            for (uint32_t i = 0; i < match.length; ++i) matcher.insert(pos + i);
-            pos += match.length;
-        } else {
-            writer.literal(data[pos]);
-            matcher.insert(pos);
-            ++pos;
-        }
-    }
+    greedyParse(
+        data, 2047, maxLength, [](const Match&) { return true; },
+        [&](uint32_t length, uint32_t distance) { writer.copy(distance, length); },
+        [&](uint8_t byte) { writer.literal(byte); });
     writer.end();
     return writer.bits.bytes;
 }

@@ -53,4 +53,25 @@ struct Matcher {
     }
 };
 
+// Greedy parse: at each position the longest match that `accept` takes is
+// written with copy(length, distance), else one literal with literal(byte).
+template <typename Accept, typename Copy, typename Literal>
+void greedyParse(const std::vector<uint8_t>& data, uint32_t maxDistance, uint32_t maxLength, Accept accept,
+                 Copy copy, Literal literal) {
+    Matcher matcher(data);
+    size_t pos = 0;
+    while (pos < data.size()) {
+        const Match match = matcher.longest(pos, maxDistance, maxLength);
+        if (match.length >= 2 && accept(match)) {
+            copy(match.length, match.distance);
+            for (uint32_t i = 0; i < match.length; ++i) matcher.insert(pos + i);
+            pos += match.length;
+        } else {
+            literal(data[pos]);
+            matcher.insert(pos);
+            ++pos;
+        }
+    }
+}
+
 }  // namespace ploxen::test
