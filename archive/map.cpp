@@ -1,7 +1,5 @@
 #include "archive/map.h"
 
-#include <cinttypes>
-
 #include "archive/byte_order.h"
 #include "archive/catalogue.h"
 #include "archive/extract.h"
