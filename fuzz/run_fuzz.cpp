@@ -47,11 +47,26 @@ void emptyWorkingDirectory() {
     closedir(dir);
 }
 
+char workingFolder[64];
+
+// Leaves nothing behind when the fuzzer exits.
+void removeWorkingFolder() {
+    emptyWorkingDirectory();
+    rmdir(workingFolder);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char pattern[] = "/tmp/ploxen-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
+    // A folder in memory where there is one: a run may create and remove
+    // thousands of files.
+    char inMemory[] = "/dev/shm/ploxen-fuzz-XXXXXX";
+    char onDisk[] = "/tmp/ploxen-fuzz-XXXXXX";
+    const char* folder = mkdtemp(inMemory);
+    if (folder == nullptr) folder = mkdtemp(onDisk);
+    if (folder == nullptr || chdir(folder) != 0) std::abort();
+    std::snprintf(workingFolder, sizeof workingFolder, "%s", folder);
+    std::atexit(removeWorkingFolder);
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
     return 0;
 }
