@@ -220,19 +220,15 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
     return cursor;
 }
 
-#if defined(__x86_64__)
 // The item loop built for the wide walk, with the walk inlined into it.
-__attribute__((target("avx512f"), flatten)) uint8_t* explodeWithWideWalk(DclState& state, int32_t literalMode,
-                                                                          int32_t dictionaryBits, uint8_t* output,
-                                                                          uint8_t* const outputEnd) {
+// (Elsewhere than x86-64 the wide walks are the one-by-one walk.)
+#if defined(__x86_64__)
+__attribute__((target("avx512f"), flatten))
+#endif
+uint8_t* explodeWithWideWalk(DclState& state, int32_t literalMode, int32_t dictionaryBits, uint8_t* output,
+                             uint8_t* const outputEnd) {
     return explodeItems<WideWalks>(state, literalMode, dictionaryBits, output, outputEnd);
 }
-#else
-uint8_t* explodeWithWideWalk(DclState& state, int32_t literalMode, int32_t dictionaryBits, uint8_t* output,
-                            uint8_t* const outputEnd) {
-    return explodeItems<OneByOneWalks>(state, literalMode, dictionaryBits, output, outputEnd);
-}
-#endif
 
 }  // namespace
 

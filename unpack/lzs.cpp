@@ -57,6 +57,8 @@ inline uint32_t shortLength(uint64_t bits, uint32_t& used) {
     return second != 3 ? 5 + second : 0;
 }
 
+void report(const char* message) { std::printf("LZSUnp: %s\n", message); }
+
 }  // namespace
 
 uint32_t lzsReadBits(LzsState& state, int32_t n) {
@@ -87,11 +89,11 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
         if ((bits >> 63) == 0) {  // literal: 0, then 8 bits
             state.bitPosition += 9;
             if (state.bitPosition > bitLimit) {
-                std::printf("LZSUnp: Unexpected end of packed data\n");
+                report("Unexpected end of packed data");
                 break;
             }
             if (cursor == outputEnd) {
-                std::printf("LZSUnp: Output overflow\n");
+                report("Output overflow");
                 break;
             }
             *cursor++ = static_cast<uint8_t>(bits >> 55);
@@ -113,11 +115,11 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
         if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
 
         if (state.bitPosition > bitLimit) {
-            std::printf("LZSUnp: Unexpected end of packed data\n");
+            report("Unexpected end of packed data");
             break;
         }
         if (offset > static_cast<uint64_t>(cursor - output)) {
-            std::printf("LZSUnp: Dictionary underflow\n");
+            report("Dictionary underflow");
             break;
         }
         const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
@@ -132,7 +134,7 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
         }
         cursor += length;
         if (overflow) {
-            std::printf("LZSUnp: Output overflow\n");
+            report("Output overflow");
             break;
         }
     }
