@@ -1,14 +1,12 @@
 #include "archive/extract.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "archive/byte_order.h"
 #include "archive/catalogue.h"
+#include "archive/platform_files.h"
 #include "unpack/dcl.h"
 #include "unpack/lzs.h"
 
@@ -20,36 +18,43 @@ struct EntrySizes {
     uint32_t unpacked = 0;
 };
 
+constexpr uint32_t headerLength(int32_t volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
+
 EntrySizes readVolumeEntryHeader(FILE* volume, int32_t volumeFormat) {
     uint8_t header[13] = {};  // bytes the volume does not hold stay 0
+    std::fread(header, 1, headerLength(volumeFormat), volume);
     EntrySizes sizes;
     if (volumeFormat == kFormat1) {
-        std::fread(header, 1, 9, volume);
         sizes.packed = readLe16(header + 3);
         sizes.unpacked = readLe16(header + 5);
     } else {
-        std::fread(header, 1, 13, volume);
         sizes.packed = readLe32(header + 3);
         sizes.unpacked = readLe32(header + 7);
     }
     return sizes;
 }
 
+// The packed bytes worth reading: those the volume really holds after the
+// header, up to the packed size, and for a copied entry no more than it
+// keeps. A header that claims more than the volume holds costs nothing.
+uint32_t packedBytesToRead(FILE* volume, uint64_t dataOffset, const EntrySizes& sizes) {
+    uint64_t volumeSize = 0;
+    if (!platform::fileSize(volume, volumeSize) || volumeSize <= dataOffset) return 0;
+    uint64_t wanted = sizes.packed;
+    if (sizes.packed >= sizes.unpacked) wanted = sizes.unpacked;
+    return static_cast<uint32_t>(std::min<uint64_t>(wanted, volumeSize - dataOffset));
+}
+
 // A zero-byte buffer is valid, so at least one byte is asked for and a size
-// of 0 never looks like a failed allocation. Fuzzing builds cap the size to
-// stand for a small heap.
-uint8_t* allocateBuffer(uint32_t size, bool zeroed) {
+// of 0 never looks like a failed allocation. The output buffer is never
+// cleared: pages that nothing writes to are never touched, so an entry that
+// claims gigabytes costs only what its bytes produce. Fuzzing builds cap the
+// size to stand for a small heap.
+uint8_t* allocateBuffer(uint32_t size) {
 #ifdef PLOXEN_ALLOCATION_CAP
     if (size > PLOXEN_ALLOCATION_CAP) return nullptr;
 #endif
-    const size_t bytes = size ? size : 1;
-    return static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
-}
-
-bool sameFile(const struct stat& a, FILE* file) {
-    struct stat other;
-    return file != nullptr && fstat(fileno(file), &other) == 0 && a.st_dev == other.st_dev &&
-           a.st_ino == other.st_ino;
+    return static_cast<uint8_t*>(std::malloc(size ? size : 1));
 }
 
 // Creates (or empties) the output file, unless the name reaches the open map
@@ -57,30 +62,39 @@ bool sameFile(const struct stat& a, FILE* file) {
 // before it is emptied so that the check sees the file the name really
 // reaches, through links included.
 FILE* createOutputFile(const char* name, FILE* volume, FILE* map) {
-    const int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat target;
-    if (fstat(fd, &target) != 0 || sameFile(target, volume) || sameFile(target, map) ||
-        ftruncate(fd, 0) != 0) {
-        close(fd);
+    FILE* file = platform::openUntruncated(name);
+    if (file == nullptr) return nullptr;
+    if (platform::sameFile(file, volume) || platform::sameFile(file, map) || !platform::setFileSize(file, 0)) {
+        std::fclose(file);
         return nullptr;
     }
-    FILE* file = fdopen(fd, "wb+");
-    if (file == nullptr) close(fd);
     return file;
 }
 
-void unpackOrCopy(const uint8_t* packed, const EntrySizes& sizes, uint8_t* output, int32_t unpackingMode) {
+// Copies or unpacks the packed bytes held and returns how many output bytes
+// that produced; the rest of the output buffer is left alone.
+uint32_t unpackOrCopy(const uint8_t* packed, uint32_t held, const EntrySizes& sizes, uint8_t* output,
+                      int32_t unpackingMode) {
     if (sizes.packed >= sizes.unpacked) {
-        if (sizes.unpacked != 0) std::memcpy(output, packed, sizes.unpacked);
-        return;
+        if (held != 0) std::memcpy(output, packed, held);
+        return held;
     }
-    const uint32_t produced = unpackingMode == kFormat1
-                                  ? dclExplode(packed, sizes.packed, output, sizes.unpacked)
-                                  : lzsUnpack(packed, sizes.packed, output, sizes.unpacked);
-    // What the stream did not produce is 0 (this also clears the slack that a
-    // fast copy may have written past the last produced byte).
-    std::memset(output + produced, 0, sizes.unpacked - produced);
+    return unpackingMode == kFormat1 ? dclExplode(packed, held, output, sizes.unpacked)
+                                     : lzsUnpack(packed, held, output, sizes.unpacked);
+}
+
+// Writes the type header and the produced bytes, then grows the file to its
+// full size: the bytes nothing produced read as zeros without being written.
+// False when any step fails; the caller removes the incomplete file.
+bool writeOutputFile(FILE* file, uint8_t typeByte, bool withHeader, const uint8_t* output, uint32_t produced,
+                     uint32_t unpackedSize) {
+    uint8_t header[26];
+    const size_t headerSize = withHeader ? typeHeader(typeByte, header) : 0;
+    bool written = std::fwrite(header, 1, headerSize, file) == headerSize &&
+                   std::fwrite(output, 1, produced, file) == produced &&
+                   platform::setFileSize(file, headerSize + uint64_t{unpackedSize});
+    if (std::fclose(file) != 0) written = false;
+    return written;
 }
 
 }  // namespace
@@ -121,16 +135,17 @@ void extractEntry(const MapEntry& entry, uint8_t typeByte, const RunSettings& se
         return;
     }
     // An offset the volume cannot be positioned at reads like one beyond its
-    // end: a header of zeros.
+    // end: a header of zeros and no packed bytes.
     EntrySizes sizes;
-    if (std::fseek(volume, static_cast<long>(entry.volumeOffset), SEEK_SET) == 0)
+    uint32_t toRead = 0;
+    if (platform::seekTo(volume, entry.volumeOffset)) {
         sizes = readVolumeEntryHeader(volume, settings.volumeFormat);
+        toRead = packedBytesToRead(volume, uint64_t{entry.volumeOffset} + headerLength(settings.volumeFormat), sizes);
+    }
 
-    // The packed buffer starts zeroed, so packed bytes the volume does not
-    // hold read as 0.
-    uint8_t* packed = allocateBuffer(sizes.packed, true);
+    uint8_t* packed = allocateBuffer(toRead);
     uint8_t* output = nullptr;
-    if (packed != nullptr) output = allocateBuffer(sizes.unpacked, false);
+    if (packed != nullptr) output = allocateBuffer(sizes.unpacked);
     if (packed == nullptr || output == nullptr) {
         std::printf("\n *** Mem error (s=%p,d=%p, sl=%lx dl=%lx)", static_cast<void*>(packed),
                     static_cast<void*>(output), static_cast<unsigned long>(sizes.packed),
@@ -139,19 +154,17 @@ void extractEntry(const MapEntry& entry, uint8_t typeByte, const RunSettings& se
         return;
     }
 
-    std::fread(packed, 1, sizes.packed, volume);
-    unpackOrCopy(packed, sizes, output, settings.unpackingMode);
+    const uint32_t held = static_cast<uint32_t>(std::fread(packed, 1, toRead, volume));
+    const uint32_t produced = unpackOrCopy(packed, held, sizes, output, settings.unpackingMode);
 
-    FILE* file = createOutputFile(outputFileName(entry.id, typeByte).c_str(), volume, map);
+    const std::string name = outputFileName(entry.id, typeByte);
+    FILE* file = createOutputFile(name.c_str(), volume, map);
     if (file == nullptr) {
         std::printf(" Output error!");
+    } else if (!writeOutputFile(file, typeByte, settings.headerFlag == 1, output, produced, sizes.unpacked)) {
+        std::remove(name.c_str());
+        std::printf(" Output error!");
     } else {
-        if (settings.headerFlag == 1) {
-            uint8_t header[26];
-            std::fwrite(header, 1, typeHeader(typeByte, header), file);
-        }
-        std::fwrite(output, 1, sizes.unpacked, file);
-        std::fclose(file);
         std::printf(" -> Saved ok! (%lx->%lx)", static_cast<unsigned long>(sizes.packed),
                     static_cast<unsigned long>(sizes.unpacked));
     }

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "archive/map.h"
-#include "cli/run_settings.h"
+#include "archive/run_settings.h"
 
 namespace ploxen {
 
@@ -35,8 +35,11 @@ size_t typeHeader(uint8_t typeByte, uint8_t* header);
 // is ever replaced by an output file, even when the output name reaches the
 // same file.
 //
-// Damaged volumes: header and packed bytes the volume does not hold read as
-// 0, and output bytes that the decoder does not produce are 0.
+// Damaged volumes cost only the bytes they hold: header bytes the volume does
+// not hold read as 0, only the packed bytes it holds are read and decoded,
+// and output bytes that nothing produced are left as a hole in the file,
+// which reads as zeros. A write that fails reports " Output error!" and
+// removes the incomplete file.
 void extractEntry(const MapEntry& entry, uint8_t typeByte, const RunSettings& settings,
                   FILE* volume, FILE* map);
 

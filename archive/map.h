@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "cli/run_settings.h"
+#include "archive/run_settings.h"
 
 namespace ploxen {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "cli/run_settings.h"
+#include "archive/run_settings.h"
 
 namespace ploxen {
 

@@ -1,12 +1,11 @@
 #include "cli/run.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "archive/map.h"
+#include "archive/platform_files.h"
 #include "cli/command_line.h"
-#include "cli/run_settings.h"
+#include "archive/run_settings.h"
 
 #ifndef PLOXEN_VERSION
 #define PLOXEN_VERSION "0.0.0"
@@ -22,19 +21,6 @@ void printUsage() {
         "  /h - enable zeb type header\n  /n - specify volume name\n");
 }
 
-// Opens an archive file for reading. A directory opens on this platform but
-// holds no bytes, so it counts as a file that can't be opened.
-FILE* openArchiveFile(const char* path) {
-    if (path == nullptr) return nullptr;
-    FILE* file = std::fopen(path, "rb");
-    struct stat status;
-    if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
 }  // namespace
 
 int runPloxen(int argc, const char* const* argv) {
@@ -46,7 +32,7 @@ int runPloxen(int argc, const char* const* argv) {
     RunSettings settings;
     parseCommandLine(argc, argv, settings);
 
-    FILE* map = openArchiveFile(settings.mapPath);
+    FILE* map = platform::openForReading(settings.mapPath);
     if (map == nullptr) {
         std::printf("Can't open map file!\n");
         return kExitNoMap;
@@ -59,7 +45,7 @@ int runPloxen(int argc, const char* const* argv) {
                 formatText(settings.unpackingMode), settings.headerFlag == 1 ? " " : " no ");
     std::printf("Volume name: %s\n", settings.volumeName);
 
-    FILE* volume = openArchiveFile(settings.volumeName);
+    FILE* volume = platform::openForReading(settings.volumeName);
     listDirectories(map, volume, table, settings, entryLength);
     std::fclose(map);
     if (volume != nullptr) std::fclose(volume);

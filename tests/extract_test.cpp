@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -294,10 +299,11 @@ bool builtWithAddressSanitizer() {
 }
 
 TEST(Extract, MemoryErrorWhenABufferCannotBeObtained) {
+    if (!test::kChildLimits) GTEST_SKIP() << "needs an address space limit for the child";
     ArchiveBuilder b;
     b.mapFormat = 32;
     b.volumeFormat = 32;
-    b.add(2, 1, 0xF0000000u, 0x10u, {});  // the packed buffer fails
+    b.add(2, 1, 0xF0000000u, 0x10u, {});  // claims packed bytes the volume does not hold: costs nothing
     b.add(2, 2, 0x10u, 0xF0000000u, {});  // the output buffer fails
     b.addStored(2, 3, textOf("fine"));
     Workspace w;
@@ -310,14 +316,122 @@ TEST(Extract, MemoryErrorWhenABufferCannotBeObtained) {
     const auto result = w.run({}, "-1", options);
     EXPECT_EQ(result.status, 0);
     const auto lines = entryLines(result.output);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_TRUE(lines[0].ends_with(" Saving...")) << lines[0];
-    EXPECT_EQ(lines[1], " *** Mem error (s=(nil),d=(nil), sl=f0000000 dl=10)");
-    EXPECT_TRUE(lines[2].ends_with(" Saving...")) << lines[2];
-    EXPECT_TRUE(std::regex_match(lines[3], std::regex(R"( \*\*\* Mem error \(s=0x[0-9a-f]+,d=\(nil\), sl=10 dl=f0000000\))")))
-        << lines[3];
-    EXPECT_TRUE(lines[4].ends_with(" Saving... -> Saved ok! (4->4)"));
-    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"3.scr", "test.map", "test.vol"}));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].ends_with(" Saving... -> Saved ok! (f0000000->10)")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" Saving...")) << lines[1];
+    EXPECT_TRUE(std::regex_match(lines[2], std::regex(R"( \*\*\* Mem error \(s=0x[0-9a-f]+,d=\(nil\), sl=10 dl=f0000000\))")))
+        << lines[2];
+    EXPECT_TRUE(lines[3].ends_with(" Saving... -> Saved ok! (4->4)"));
+    // The 16 bytes the volume holds after the first header are those of the next record.
+    EXPECT_EQ(w.saved("1.scr"), Bytes(b.volume.begin() + 13, b.volume.begin() + 29));
+    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"1.scr", "3.scr", "test.map", "test.vol"}));
+}
+
+// Disk blocks a file really occupies, where the platform tells; else its size.
+uint64_t allocatedBytes(const std::string& path) {
+#if defined(_WIN32)
+    return std::filesystem::file_size(path);
+#else
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_blocks) * 512 : UINT64_MAX;
+#endif
+}
+
+TEST(Extract, HeaderClaimingGigabytesCostsOnlyTheBytesHeld) {
+    // 45 bytes in all: a 12-byte map and a 33-byte volume whose one header
+    // claims 4 GiB of packed and unpacked bytes, followed by 20 zero bytes.
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.add(2, 1, 0xFFFFFFF0u, 0xFFFFFFFFu, Bytes(20, 0));
+    Workspace w;
+    w.write(b);
+    ASSERT_EQ(b.map().size() + b.volume.size(), 45u);
+    const auto result = w.run({}, "-1");
+    const auto lines = entryLines(result.output);
+    ASSERT_EQ(lines.size(), 2u) << result.output;
+    if (lines[1].starts_with(" *** Mem error")) GTEST_SKIP() << "4 GiB of address space could not be reserved";
+    // 20 zero bytes are 17 zero literals of 9 bits; the 18th runs past the end.
+    EXPECT_EQ(lines[0], entryLine(1, 1, 0) + " Saving...LZSUnp: Unexpected end of packed data");
+    EXPECT_EQ(lines[1], " -> Saved ok! (fffffff0->ffffffff)");
+    const std::string saved = w.dir.file("1.scr");
+    EXPECT_EQ(std::filesystem::file_size(saved), 0xFFFFFFFFu);
+#if !defined(_WIN32)
+    EXPECT_LT(allocatedBytes(saved), 64u << 10);
+    // Everything past the first block is a hole, which reads as zeros.
+    const int fd = open(saved.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(lseek(fd, 4096, SEEK_DATA), -1);
+    uint8_t head[4096];
+    EXPECT_EQ(pread(fd, head, sizeof head, 0), static_cast<ssize_t>(sizeof head));
+    EXPECT_EQ(Bytes(head, head + sizeof head), Bytes(sizeof head, 0));
+    close(fd);
+#endif
+}
+
+TEST(Extract, WrongVolumeFormatWritesOnlyWhatEachEntryReads) {
+    // A generation-1 archive read with /v3: every header is misread, and the
+    // sizes come out as arbitrary 32-bit numbers.
+    ArchiveBuilder b;
+    for (int i = 0; i < 300; ++i) {
+        const Bytes data = test::textLikeBytes(static_cast<size_t>(200 + 7 * i), static_cast<uint32_t>(i));
+        b.addSmaller(static_cast<uint8_t>(0x80 + i % 3), static_cast<uint16_t>(i), data,
+                     test::dclImplode(data, i % 2 == 1, 5));
+    }
+    Workspace w;
+    w.write(b);
+    const auto result = w.run({"/v3"}, "-1");
+    EXPECT_EQ(result.status, 0);
+    const auto lines = entryLines(result.output);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("  #"); }),
+              300);
+    // What each entry may cost on disk: the bytes it reads from the volume,
+    // as a copy or, unpacked, times the largest LZS expansion (a 4-bit
+    // length group adds 15 bytes), rounded to whole blocks.
+    const char* extensions[] = {"v56", "p56", "scr"};
+    uint64_t allowed = 0;
+    uint64_t used = 0;
+    for (int i = 0; i < 300; ++i) {
+        const uint32_t offset = b.directories[static_cast<size_t>(i % 3)].entries[static_cast<size_t>(i / 3)].volumeOffset;
+        uint8_t header[13] = {};
+        for (size_t k = 0; k < 13 && offset + k < b.volume.size(); ++k) header[k] = b.volume[offset + k];
+        const uint32_t packed = header[3] | header[4] << 8 | header[5] << 16 | uint32_t{header[6]} << 24;
+        const uint32_t unpacked = header[7] | header[8] << 8 | header[9] << 16 | uint32_t{header[10]} << 24;
+        const uint64_t held = b.volume.size() > offset + 13u ? b.volume.size() - offset - 13 : 0;
+        const uint64_t read = std::min<uint64_t>({held, packed, packed >= unpacked ? unpacked : packed});
+        const uint64_t produced = std::min<uint64_t>(unpacked, packed >= unpacked ? read : read * 32);
+        allowed += (produced + 4095) / 4096 * 4096 + 4096;
+        const std::string name = w.dir.file(std::to_string(i) + "." + extensions[i % 3]);
+        ASSERT_EQ(std::filesystem::file_size(name), unpacked) << name;
+        used += allocatedBytes(name);
+    }
+    EXPECT_LE(used, allowed);
+    EXPECT_LT(used, 64u << 20);
+}
+
+TEST(Extract, FailedWriteIsAnOutputErrorAndLeavesNoFile) {
+    if (!test::kChildLimits) GTEST_SKIP() << "needs a file size limit for the child";
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.addStored(2, 1, test::randomBytes(1000, 1));
+    b.addStored(2, 2, test::randomBytes(100000, 2));          // its data cannot be written
+    b.addPacked(2, 3, test::lzsEncode(textOf("ab")), 1u << 20);  // its size cannot be reached
+    b.addStored(2, 4, textOf("last"));
+    Workspace w;
+    w.write(b);
+    test::ProgramOptions options;
+    options.fileSizeLimit = 64u << 10;
+    const auto result = w.run({}, "-1", options);
+    EXPECT_EQ(result.status, 0);
+    const auto lines = entryLines(result.output);
+    ASSERT_EQ(lines.size(), 4u) << result.output;
+    EXPECT_TRUE(lines[0].ends_with(" Saving... -> Saved ok! (3e8->3e8)")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" Saving... Output error!")) << lines[1];
+    EXPECT_TRUE(lines[2].ends_with(" Saving... Output error!")) << lines[2];
+    EXPECT_TRUE(lines[3].ends_with(" Saving... -> Saved ok! (4->4)")) << lines[3];
+    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"1.scr", "4.scr", "test.map", "test.vol"}));
+    EXPECT_EQ(w.saved("4.scr"), textOf("last"));
 }
 
 TEST(Extract, NeverReplacesTheArchiveBeingRead) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -14,8 +13,7 @@ namespace {
 // regenerated with it and never drift from the encoders.
 TEST(Samples, ShippedArchivesMatchTheGenerator) {
     const test::ScratchDirectory dir;
-    const std::string command = std::string(PLOXEN_MAKE_SAMPLES) + " " + dir.path;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(test::runExecutable(PLOXEN_MAKE_SAMPLES, {dir.path}).status, 0);
     for (const char* name : {"gen1/resource.map", "gen1/resource.000", "gen32/resource.map", "gen32/reszeb.000"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(test::readFile(dir.file(name)), test::readFile(std::string(PLOXEN_SOURCE_DIR) + "/samples/" + name));

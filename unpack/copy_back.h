@@ -14,7 +14,7 @@ namespace ploxen {
 //
 // When there is slack before `outputEnd` the copy moves 8 bytes at a time and
 // may write up to 7 bytes past the copy's end; those bytes lie inside the
-// buffer and are overwritten by later output or cleared by the caller.
+// buffer and are overwritten by later output or never saved.
 inline void copyBack(uint8_t* cursor, uint32_t distance, uint32_t length, const uint8_t* outputEnd) {
     const uint8_t* source = cursor - distance;
     if (distance >= 8 && static_cast<size_t>(outputEnd - cursor) >= size_t{length} + 8) {

@@ -1,41 +1,119 @@
 #include "tests/support/run_program.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
+#endif
 
 #ifndef PLOXEN_EXE
 #error "PLOXEN_EXE must name the program under test"
 #endif
 
+// A cross-built test suite starts the programs it runs through the emulator
+// that runs the suite itself ("" when they run natively).
+#ifndef PLOXEN_TEST_LAUNCHER
+#define PLOXEN_TEST_LAUNCHER ""
+#endif
+
 namespace ploxen::test {
 namespace {
 
-std::string drain(int fd) {
+std::string readText(const std::string& path) {
     std::string text;
-    char buffer[65536];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-    close(fd);
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        std::fclose(file);
+    }
     return text;
 }
 
-}  // namespace
+// The console text of a platform whose text mode ends lines with "\r\n",
+// with plain "\n" line ends as the tests compare them.
+std::string plainLineEnds(std::string text) {
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    text.resize(kept);
+    return text;
+}
 
-ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
-    const std::string executable = std::filesystem::absolute(PLOXEN_EXE).string();
+std::string uniqueName(const std::string& prefix) {
+    static std::mt19937_64 random{std::random_device{}()};
+    char suffix[20];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    return (std::filesystem::temp_directory_path() / (prefix + suffix)).string();
+}
+
+#if defined(_WIN32)
+
+// One argument quoted for the command line that the C run-time splits again:
+// backslashes are literal except before a quote.
+std::string quoted(const std::string& argument) {
+    std::string text = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(backslashes * 2, '\\');
+    return text + "\"";
+}
+
+int runChild(const std::vector<std::string>& argv, const ProgramOptions& options, const std::string& outPath,
+             const std::string& errPath) {
+    std::string commandLine;
+    for (const std::string& a : argv) commandLine += (commandLine.empty() ? "" : " ") + quoted(a);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) throw std::runtime_error("no output files");
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const std::string directory = std::filesystem::absolute(options.workingDirectory).string();
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        directory.c_str(), &startup, &process);
+    CloseHandle(out);
+    CloseHandle(err);
+    if (!started) throw std::runtime_error("cannot start " + argv[0]);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return static_cast<int>(code);  // the full 32-bit status: -1 and -2 come back as such
+}
+
+#else
+
+int runChild(const std::vector<std::string>& arguments, const ProgramOptions& options, const std::string& outPath,
+             const std::string& errPath) {
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(executable.c_str()));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-
-    const std::string outPath = std::filesystem::temp_directory_path() / ("ploxen-out-" + std::to_string(getpid()));
-    const std::string errPath = outPath + ".err";
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
@@ -47,30 +125,63 @@ ProgramResult runProgram(const std::vector<std::string>& arguments, const Progra
             const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
         }
+        if (options.fileSizeLimit != 0) {
+            // Ignored, the signal stays ignored in the program, whose writes
+            // past the limit then fail with an error instead.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
+        }
         for (const std::string& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(123);
     }
     int status = 0;
     waitpid(child, &status, 0);
+    if (WIFEXITED(status)) return static_cast<signed char>(WEXITSTATUS(status));
+    return 1000 + WTERMSIG(status);  // killed by a signal: never a valid status
+}
+
+#endif
+
+}  // namespace
+
+#if defined(_WIN32)
+const bool kChildLimits = false;
+#else
+const bool kChildLimits = true;
+#endif
+
+ProgramResult runExecutable(const std::string& executable, const std::vector<std::string>& arguments,
+                            const ProgramOptions& options) {
+    std::vector<std::string> argv;
+    if (std::string(PLOXEN_TEST_LAUNCHER) != "") argv.push_back(PLOXEN_TEST_LAUNCHER);
+    argv.push_back(std::filesystem::absolute(executable).string());
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+
+    const std::string outPath = uniqueName("ploxen-out-");
+    const std::string errPath = outPath + ".err";
     ProgramResult result;
-    result.output = drain(open(outPath.c_str(), O_RDONLY));
-    result.errors = drain(open(errPath.c_str(), O_RDONLY));
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
-    if (WIFEXITED(status))
-        result.status = static_cast<signed char>(WEXITSTATUS(status));
-    else
-        result.status = 1000 + WTERMSIG(status);  // killed by a signal: never a valid status
+    result.status = runChild(argv, options, outPath, errPath);
+    result.output = plainLineEnds(readText(outPath));
+    result.errors = plainLineEnds(readText(errPath));
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
     const size_t firstLineEnd = result.output.find('\n');
     result.afterBanner = firstLineEnd == std::string::npos ? "" : result.output.substr(firstLineEnd + 1);
     return result;
 }
 
+ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
+    return runExecutable(PLOXEN_EXE, arguments, options);
+}
+
 ScratchDirectory::ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ploxen-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
+    for (int attempt = 0; attempt < 100 && path.empty(); ++attempt) {
+        const std::string candidate = uniqueName("ploxen-test-");
+        if (std::filesystem::create_directory(candidate)) path = candidate;
+    }
+    if (path.empty()) throw std::runtime_error("no scratch directory");
 }
 
 ScratchDirectory::~ScratchDirectory() {
@@ -80,7 +191,7 @@ ScratchDirectory::~ScratchDirectory() {
 
 std::vector<std::string> ScratchDirectory::listing() const {
     std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(path)) names.push_back(item.path().filename());
+    for (const auto& item : std::filesystem::directory_iterator(path)) names.push_back(item.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }

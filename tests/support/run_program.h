@@ -8,18 +8,27 @@ namespace ploxen::test {
 
 struct ProgramResult {
     int status = 0;           // the exit status as the program returned it (-1, -2, 0)
-    std::string output;       // standard output, banner included
+    std::string output;       // standard output, banner included, with "\n" line ends
     std::string afterBanner;  // standard output without its first line
     std::string errors;       // standard error
 };
 
 struct ProgramOptions {
     std::string workingDirectory = ".";
-    unsigned long addressSpaceLimit = 0;  // bytes; 0 means no limit
-    std::vector<std::string> environment; // extra NAME=value settings
+    // Limits and settings that only POSIX systems can give a child process
+    // (see kChildLimits); 0 means no limit.
+    unsigned long addressSpaceLimit = 0;   // bytes
+    unsigned long fileSizeLimit = 0;       // bytes; writes past it fail instead of killing the child
+    std::vector<std::string> environment;  // extra NAME=value settings
 };
 
+// True where ProgramOptions' limits and environment reach the child.
+extern const bool kChildLimits;
+
+// Runs the program under test, or another executable built with it.
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
+ProgramResult runExecutable(const std::string& executable, const std::vector<std::string>& arguments,
+                            const ProgramOptions& options = {});
 
 // A fresh empty directory, removed with its contents when it goes out of scope.
 struct ScratchDirectory {
