@@ -87,19 +87,33 @@ void BM_Lzs(benchmark::State& state) {
     runDecoder(state, ploxen::lzsUnpack, packed, data(kind));
 }
 
+// The last argument picks the table walk (an index into kDclWalks); a walk
+// the processor lacks is skipped.
 void BM_Dcl(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const bool coded = state.range(1) != 0;
     const int k = static_cast<int>(state.range(2));
-    state.SetLabel(std::string(kindName(kind)) + (coded ? " coded" : " plain") + " k=" + std::to_string(k));
+    const ploxen::DclWalk walk = ploxen::kDclWalks[state.range(3)];
+    if (!ploxen::dclWalkAvailable(walk)) {
+        state.SkipWithError("walk not available on this processor");
+        return;
+    }
+    state.SetLabel(std::string(kindName(kind)) + (coded ? " coded" : " plain") + " k=" + std::to_string(k) + " " +
+                   ploxen::dclWalkName(walk));
     const Bytes packed = ploxen::test::dclImplode(data(kind), coded, k);
-    runDecoder(state, ploxen::dclExplode, packed, data(kind));
+    auto decoder = [walk](const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize) {
+        return ploxen::dclExplodeWith(walk, in, inSize, out, outSize);
+    };
+    runDecoder(state, decoder, packed, data(kind));
 }
 
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lzs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dcl)->ArgsProduct({{0, 1, 2}, {0, 1}, {4, 5, 6}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dcl)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {4, 5, 6}, benchmark::CreateDenseRange(0, std::size(ploxen::kDclWalks) - 1, 1)})
+    ->ArgNames({"data", "coded", "k", "walk"})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 // the entry number for bit 7, bytes 2-3 the map's length (little-endian),
 // then the map, then the volume.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +44,22 @@ void emptyWorkingDirectory() {
     while (const dirent* item = readdir(dir)) {
         const std::string name = item->d_name;
         if (name != "." && name != "..") unlink(name.c_str());
+    }
+    closedir(dir);
+}
+
+// Saved files hold only what the volume's bytes produce: no entry may occupy
+// more disk than a type header and its decoder's largest expansion of the
+// whole volume (a DCL copy of 518 bytes from 22 bits), whatever its header
+// claims. Larger claims are holes.
+void checkSavedFilesCost(size_t volumeSize) {
+    const uint64_t bound = (26 + 256 * (uint64_t{volumeSize} + 1) + 4095) / 4096 * 4096 + 4096;
+    DIR* dir = opendir(".");
+    if (dir == nullptr) std::abort();
+    while (const dirent* item = readdir(dir)) {
+        struct stat status;
+        if (item->d_name[0] == '.' || stat(item->d_name, &status) != 0) continue;
+        if (static_cast<uint64_t>(status.st_blocks) * 512 > bound) std::abort();
     }
     closedir(dir);
 }
@@ -93,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The archive being read is never replaced by a saved entry.
     if (readFile("archive.map") != std::vector<uint8_t>(data + 4, data + 4 + mapSize)) std::abort();
     if (readFile("archive.vol") != std::vector<uint8_t>(data + 4 + mapSize, data + size)) std::abort();
+    checkSavedFilesCost(size - 4 - mapSize);
     return 0;
 }

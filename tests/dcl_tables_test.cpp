@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -75,19 +76,23 @@ TEST(DclTables, EveryPeekMatchesExactlyOneRow) {
     }
 }
 
-TEST(DclTables, BothWalksFindTheSameRow) {
-    if (!dclCanMatchEightAtOnce()) GTEST_SKIP() << "no 512-bit vectors on this processor";
-    for (const TableCase& t : tables()) {
-        SCOPED_TRACE(t.name);
-        for (uint32_t peek = 0; peek < (1u << t.peekWidth); ++peek) {
-            const DclCodeEntry* expected = dclMatchOneByOne(t.table, peek);
-            ASSERT_EQ(dclMatchEightAtOnce(t.table, peek), expected) << peek;
-            ASSERT_EQ(dclMatchSixteenAhead(t.table, peek), expected) << peek;
-            if (t.rows >= 64) {
-                ASSERT_EQ(dclMatchSixtyFourAhead(t.table, peek), expected) << peek;
+TEST(DclTables, EveryWalkFindsTheSameRowAsTheOneByOneWalk) {
+    int formsRun = 0;
+    for (const DclWalk walk : kDclWalks) {
+        if (!dclWalkAvailable(walk)) continue;
+        SCOPED_TRACE(dclWalkName(walk));
+        ++formsRun;
+        for (const TableCase& t : tables()) {
+            SCOPED_TRACE(t.name);
+            for (const int ahead : {0, 16, 64}) {
+                if (ahead > t.rows) continue;
+                for (uint32_t peek = 0; peek < (1u << t.peekWidth); ++peek)
+                    ASSERT_EQ(dclMatchWith(walk, t.table, peek, ahead), dclMatchOneByOne(t.table, peek))
+                        << "peek " << peek << ", " << ahead << " rows ahead";
             }
         }
     }
+    std::printf("walks compared: %d, best: %s\n", formsRun, dclWalkName(dclBestWalk()));
 }
 
 TEST(DclTables, AWalkEndsAtTheTerminatorOfAnIncompleteTable) {
@@ -104,9 +109,7 @@ TEST(DclTables, AWalkEndsAtTheTerminatorOfAnIncompleteTable) {
         EXPECT_EQ(dclLookup(state, rows, 2), c.value);
         EXPECT_EQ(state.bitPosition, c.consumed);
         EXPECT_EQ(dclMatchOneByOne(rows, c.bits) == nullptr, c.value < 0);
-        if (dclCanMatchEightAtOnce()) {
-            EXPECT_EQ(dclMatchEightAtOnce(rows, c.bits), dclMatchOneByOne(rows, c.bits));
-        }
+        for (const DclWalk walk : kDclWalks) EXPECT_EQ(dclMatchWith(walk, rows, c.bits, 0), dclMatchOneByOne(rows, c.bits));
     }
 }
 

@@ -4,26 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "unpack/copy_back.h"
+#include "unpack/word_order.h"
 #include "unpack/dcl_walk.h"
-
-// GCC 12's AVX-512 intrinsics start some results from an undefined vector,
-// which its own uninitialized-use warnings then flag inside the headers.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
+#include "unpack/dcl_walk_forms.h"
 
 namespace ploxen {
 
-// The walk over a table for one peek: rows in table order, shortest codes
-// first, each compared with the peek masked to the row's code length. The
-// first row that matches is the only one, as each table is a prefix code.
-// Returns nullptr when the walk reaches the terminator.
 const DclCodeEntry* dclMatchOneByOne(DclCodeTable row, uint32_t peek) {
     while (row->codeLength != kDclTerminatorLength) {
         const uint8_t length = row->codeLength;
@@ -33,68 +20,6 @@ const DclCodeEntry* dclMatchOneByOne(DclCodeTable row, uint32_t peek) {
     }
     return nullptr;
 }
-
-#if defined(__x86_64__)
-static_assert(sizeof(DclCodeEntry) == 8 && offsetof(DclCodeEntry, codeLength) == 4,
-              "a row must fill one 64-bit lane: code in bits 0-31, length in bits 32-39");
-
-// The hits of eight rows: each 64-bit lane holds one row and gets the mask of
-// that row's code length; bit i is set when row i matches the peek or is a
-// terminator.
-__attribute__((target("avx512f"))) inline unsigned eightRowHits(DclCodeTable row, __m512i peekLanes) {
-    const __m512i one = _mm512_set1_epi64(1);
-    const __m512i rows = _mm512_loadu_si512(row);
-    const __m512i lengths = _mm512_and_si512(_mm512_srli_epi64(rows, 32), _mm512_set1_epi64(0xFF));
-    const __m512i masks = _mm512_sub_epi64(_mm512_sllv_epi64(one, lengths), one);
-    const __mmask8 hit =
-        _mm512_cmpeq_epi64_mask(_mm512_and_si512(peekLanes, masks), _mm512_and_si512(rows, _mm512_set1_epi64(0xFFFFFFFF)));
-    const __mmask8 end = _mm512_cmpeq_epi64_mask(lengths, _mm512_set1_epi64(kDclTerminatorLength));
-    return static_cast<unsigned>(hit | end);
-}
-
-inline const DclCodeEntry* rowOrNone(const DclCodeEntry* row) {
-    return row->codeLength == kDclTerminatorLength ? nullptr : row;
-}
-
-// The same walk, eight rows per step: the first lane in table order that
-// matches, or holds the terminator, ends it.
-__attribute__((target("avx512f"))) const DclCodeEntry* dclMatchEightAtOnce(DclCodeTable row, uint32_t peek) {
-    const __m512i peekLanes = _mm512_set1_epi64(peek);
-    for (;; row += 8) {
-        const unsigned hits = eightRowHits(row, peekLanes);
-        if (hits != 0) return rowOrNone(row + __builtin_ctz(hits));
-    }
-}
-
-// For short tables: the first 8 * Groups rows are all compared before the
-// first match is taken, which spares the mispredicted early exits; past them
-// the walk goes on eight rows per step.
-template <int Groups>
-__attribute__((target("avx512f"))) inline const DclCodeEntry* matchRowsAhead(DclCodeTable row, uint32_t peek) {
-    static_assert(Groups >= 1 && Groups <= 8);
-    const __m512i peekLanes = _mm512_set1_epi64(peek);
-    uint64_t hits = 0;
-    for (int group = 0; group < Groups; ++group)
-        hits |= uint64_t{eightRowHits(row + 8 * group, peekLanes)} << (8 * group);
-    if (hits != 0) return rowOrNone(row + __builtin_ctzll(hits));
-    return dclMatchEightAtOnce(row + 8 * Groups, peek);
-}
-
-__attribute__((target("avx512f"))) const DclCodeEntry* dclMatchSixteenAhead(DclCodeTable row, uint32_t peek) {
-    return matchRowsAhead<2>(row, peek);
-}
-
-__attribute__((target("avx512f"))) const DclCodeEntry* dclMatchSixtyFourAhead(DclCodeTable row, uint32_t peek) {
-    return matchRowsAhead<8>(row, peek);
-}
-
-bool dclCanMatchEightAtOnce() { return __builtin_cpu_supports("avx512f"); }
-#else
-const DclCodeEntry* dclMatchEightAtOnce(DclCodeTable row, uint32_t peek) { return dclMatchOneByOne(row, peek); }
-const DclCodeEntry* dclMatchSixteenAhead(DclCodeTable row, uint32_t peek) { return dclMatchOneByOne(row, peek); }
-const DclCodeEntry* dclMatchSixtyFourAhead(DclCodeTable row, uint32_t peek) { return dclMatchOneByOne(row, peek); }
-bool dclCanMatchEightAtOnce() { return false; }
-#endif
 
 namespace {
 
@@ -110,7 +35,8 @@ inline uint64_t window(const uint8_t* start, uint64_t size, uint64_t bitPosition
     const uint64_t index = bitPosition >> 3;
     uint64_t word = 0;
     if (index + 8 <= size) {
-        std::memcpy(&word, start + index, 8);  // little-endian machines only
+        std::memcpy(&word, start + index, 8);
+        word = fromLittleEndian(word);
     } else {
         for (uint64_t k = 0; k < 8 && index + k < size; ++k) word |= uint64_t{start[index + k]} << (8 * k);
     }
@@ -119,22 +45,38 @@ inline uint64_t window(const uint8_t* start, uint64_t size, uint64_t bitPosition
 
 inline uint32_t lowBits(uint64_t bits, int n) { return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1)); }
 
-using RowMatcher = const DclCodeEntry* (*)(DclCodeTable, uint32_t);
-
-// The walk used for each of the three tables.
+// The walk used for each of the three tables, per form: the literal table
+// is walked eight rows per step; of the length table (16 rows) and the
+// distance table (64 rows) every row is compared before the first match is
+// taken.
 struct OneByOneWalks {
     static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
     static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
     static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
 };
 
-struct WideWalks {
-    static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return dclMatchEightAtOnce(t, peek); }
-    static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return dclMatchSixteenAhead(t, peek); }
-    static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return dclMatchSixtyFourAhead(t, peek); }
+#if defined(__x86_64__)
+#define PLOXEN_AVX2 __attribute__((target("avx2")))
+#define PLOXEN_AVX512 __attribute__((target("avx512f")))
+
+struct Avx2Walks {
+    PLOXEN_AVX2 static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return walk::avx2Walk<1>(t, peek); }
+    PLOXEN_AVX2 static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return walk::avx2Walk<2>(t, peek); }
+    PLOXEN_AVX2 static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return walk::avx2Walk<8>(t, peek); }
 };
 
-RowMatcher chooseMatcher() { return dclCanMatchEightAtOnce() ? dclMatchEightAtOnce : dclMatchOneByOne; }
+struct Avx512Walks {
+    PLOXEN_AVX512 static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return walk::avx512Walk<1>(t, peek); }
+    PLOXEN_AVX512 static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return walk::avx512Walk<2>(t, peek); }
+    PLOXEN_AVX512 static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return walk::avx512Walk<8>(t, peek); }
+};
+#elif defined(__aarch64__)
+struct NeonWalks {
+    static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return walk::neonWalk<1>(t, peek); }
+    static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return walk::neonWalk<2>(t, peek); }
+    static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return walk::neonWalk<8>(t, peek); }
+};
+#endif
 
 void report(const char* message) { std::printf("PKWDCLUnp: %s\n", message); }
 
@@ -220,14 +162,43 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
     return cursor;
 }
 
-// The item loop built for the wide walk, with the walk inlined into it.
-// (Elsewhere than x86-64 the wide walks are the one-by-one walk.)
+using ItemLoop = uint8_t* (*)(DclState&, int32_t, int32_t, uint8_t*, uint8_t* const);
+
+// The item loop built for each walk, with the walk inlined into it and the
+// loop compiled for the walk's instruction set.
 #if defined(__x86_64__)
-__attribute__((target("avx512f"), flatten))
+PLOXEN_AVX2 __attribute__((flatten)) uint8_t* explodeAvx2(DclState& state, int32_t literalMode, int32_t dictionaryBits,
+                                                          uint8_t* output, uint8_t* const outputEnd) {
+    return explodeItems<Avx2Walks>(state, literalMode, dictionaryBits, output, outputEnd);
+}
+
+PLOXEN_AVX512 __attribute__((flatten)) uint8_t* explodeAvx512(DclState& state, int32_t literalMode,
+                                                              int32_t dictionaryBits, uint8_t* output,
+                                                              uint8_t* const outputEnd) {
+    return explodeItems<Avx512Walks>(state, literalMode, dictionaryBits, output, outputEnd);
+}
 #endif
-uint8_t* explodeWithWideWalk(DclState& state, int32_t literalMode, int32_t dictionaryBits, uint8_t* output,
-                             uint8_t* const outputEnd) {
-    return explodeItems<WideWalks>(state, literalMode, dictionaryBits, output, outputEnd);
+
+ItemLoop itemLoop(DclWalk walk) {
+    switch (walk) {
+#if defined(__x86_64__)
+    case DclWalk::Avx2: return explodeAvx2;
+    case DclWalk::Avx512: return explodeAvx512;
+#elif defined(__aarch64__)
+    case DclWalk::Neon: return explodeItems<NeonWalks>;
+#endif
+    default: return explodeItems<OneByOneWalks>;
+    }
+}
+
+DclWalk detectBestWalk() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f")) return DclWalk::Avx512;
+    if (__builtin_cpu_supports("avx2")) return DclWalk::Avx2;
+#elif defined(__aarch64__)
+    return DclWalk::Neon;
+#endif
+    return DclWalk::OneByOne;
 }
 
 }  // namespace
@@ -247,13 +218,67 @@ uint32_t dclPeekBits(const uint8_t* start, uint64_t size, int32_t n, const uint6
 
 int32_t dclLookup(DclState& state, DclCodeTable table, int peekWidth) {
     const uint32_t peek = dclPeekBits(state.streamStart, state.streamSize, peekWidth, state.bitPosition);
-    const DclCodeEntry* row = chooseMatcher()(table, peek);
+    const DclCodeEntry* row = dclMatchWith(dclBestWalk(), table, peek, 0);
     if (row == nullptr) return -1;
     state.bitPosition += row->codeLength;
     return row->value;
 }
 
+const char* dclWalkName(DclWalk walk) {
+    switch (walk) {
+    case DclWalk::Avx2: return "avx2";
+    case DclWalk::Avx512: return "avx512";
+    case DclWalk::Neon: return "neon";
+    default: return "one-by-one";
+    }
+}
+
+bool dclWalkAvailable(DclWalk walk) {
+    switch (walk) {
+    case DclWalk::OneByOne: return true;
+#if defined(__x86_64__)
+    case DclWalk::Avx2: return __builtin_cpu_supports("avx2");
+    case DclWalk::Avx512: return __builtin_cpu_supports("avx512f");
+#elif defined(__aarch64__)
+    case DclWalk::Neon: return true;
+#endif
+    default: return false;
+    }
+}
+
+DclWalk dclBestWalk() {
+    static const DclWalk best = detectBestWalk();
+    return best;
+}
+
+const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek, int rowsAhead) {
+    if (!dclWalkAvailable(walk)) walk = DclWalk::OneByOne;
+    switch (walk) {
+#if defined(__x86_64__)
+    case DclWalk::Avx2:
+        return rowsAhead >= 64 ? Avx2Walks::distance(table, peek)
+               : rowsAhead >= 16 ? Avx2Walks::length(table, peek)
+                                 : Avx2Walks::literal(table, peek);
+    case DclWalk::Avx512:
+        return rowsAhead >= 64 ? Avx512Walks::distance(table, peek)
+               : rowsAhead >= 16 ? Avx512Walks::length(table, peek)
+                                 : Avx512Walks::literal(table, peek);
+#elif defined(__aarch64__)
+    case DclWalk::Neon:
+        return rowsAhead >= 64 ? NeonWalks::distance(table, peek)
+               : rowsAhead >= 16 ? NeonWalks::length(table, peek)
+                                 : NeonWalks::literal(table, peek);
+#endif
+    default: return dclMatchOneByOne(table, peek);
+    }
+}
+
 uint32_t dclExplode(const uint8_t* packed, uint32_t packedSize, uint8_t* output, uint32_t outputSize) {
+    return dclExplodeWith(dclBestWalk(), packed, packedSize, output, outputSize);
+}
+
+uint32_t dclExplodeWith(DclWalk walk, const uint8_t* packed, uint32_t packedSize, uint8_t* output,
+                        uint32_t outputSize) {
     // A header byte the packed bytes do not hold reads as 0.
     const int32_t literalMode = static_cast<int8_t>(packedSize > 0 ? packed[0] : 0);
     const int32_t dictionaryBits = static_cast<int8_t>(packedSize > 1 ? packed[1] : 0);
@@ -264,10 +289,8 @@ uint32_t dclExplode(const uint8_t* packed, uint32_t packedSize, uint8_t* output,
     state.streamStart = packed + (packedSize > 2 ? 2 : packedSize);
     state.streamSize = packedSize > 2 ? packedSize - 2 : 0;
     state.bitPosition = 0;
-    uint8_t* const outputEnd = output + outputSize;
-    const uint8_t* const cursor = dclCanMatchEightAtOnce()
-                                      ? explodeWithWideWalk(state, literalMode, dictionaryBits, output, outputEnd)
-                                      : explodeItems<OneByOneWalks>(state, literalMode, dictionaryBits, output, outputEnd);
+    if (!dclWalkAvailable(walk)) walk = DclWalk::OneByOne;
+    const uint8_t* const cursor = itemLoop(walk)(state, literalMode, dictionaryBits, output, output + outputSize);
     return static_cast<uint32_t>(cursor - output);
 }
 

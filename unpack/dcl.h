@@ -30,6 +30,7 @@
 #include <cstdint>
 
 #include "unpack/dcl_tables.h"
+#include "unpack/dcl_walk.h"
 
 namespace ploxen {
 
@@ -51,7 +52,13 @@ uint32_t dclPeekBits(const uint8_t* start, uint64_t size, int32_t n, const uint6
 // its code is consumed and its value returned. -1 when no row matches.
 int32_t dclLookup(DclState& state, DclCodeTable table, int peekWidth);
 
-// Decodes the stream into output and returns the number of bytes written.
+// Decodes the stream into output and returns the number of bytes written,
+// with the fastest table walk the processor has.
 uint32_t dclExplode(const uint8_t* packed, uint32_t packedSize, uint8_t* output, uint32_t outputSize);
+
+// The same with a given walk (the one-by-one walk where that one is not
+// available), for measuring the walks side by side.
+uint32_t dclExplodeWith(DclWalk walk, const uint8_t* packed, uint32_t packedSize, uint8_t* output,
+                        uint32_t outputSize);
 
 }  // namespace ploxen

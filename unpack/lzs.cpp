@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "unpack/copy_back.h"
+#include "unpack/word_order.h"
 
 namespace ploxen {
 namespace {
@@ -15,7 +16,7 @@ inline uint64_t window(const LzsState& state) {
     uint64_t word = 0;
     if (index + 8 <= state.inputSize) {
         std::memcpy(&word, state.inputStart + index, 8);
-        word = __builtin_bswap64(word);
+        word = fromBigEndian(word);
     } else {
         for (uint64_t k = 0; k < 8 && index + k < state.inputSize; ++k)
             word |= uint64_t{state.inputStart[index + k]} << (56 - 8 * k);
