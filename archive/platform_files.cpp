@@ -10,7 +10,9 @@
 
 // MinGW's start-up code expands wildcards in the arguments only when asked,
 // as a Unix shell would have done before the program starts.
-extern "C" int _dowildcard = -1;
+extern "C" {
+int _dowildcard = -1;
+}
 #else
 #include <unistd.h>
 #endif

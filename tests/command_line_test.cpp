@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "tests/support/archive_builder.h"
 #include "tests/support/run_program.h"
 
 namespace ploxen {
@@ -165,6 +166,23 @@ TEST(CommandLineRun, MapThatCannotBeOpened) {
         EXPECT_EQ(result.afterBanner, c.expected);
     }
     EXPECT_TRUE(dir.listing().empty());
+}
+
+// A wildcard reaches the program expanded: by the shell on POSIX systems
+// (the program itself takes "*.map" as a name), by the program's start-up
+// code on Windows, where no shell does it.
+TEST(CommandLineRun, WildcardsAreExpandedBeforeTheRun) {
+    const test::ScratchDirectory dir;
+    test::writeFile(dir.file("only.map"), {0xFF, 0x03, 0x00});
+    test::ProgramOptions options;
+    options.workingDirectory = dir.path;
+    const auto result = runProgram({"*.map"}, options);
+#if defined(_WIN32)
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.afterBanner.find("Detected ZEB1 map format...\n"), 0u) << result.afterBanner;
+#else
+    EXPECT_EQ(result.status, -2);
+#endif
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 #endif
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "archive/platform_files.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/dcl_encoder.h"
 #include "tests/support/lzs_encoder.h"
@@ -186,6 +188,54 @@ TEST(Extract, TypeHeaders) {
     }
 }
 
+TEST(Extract, LineEndAndEndOfFileBytesAreSavedAsThey) {
+    // Bytes that a text-mode file would change: line feeds, carriage returns
+    // and the old end-of-file mark, stored and packed.
+    constexpr std::array<uint8_t, 7> kPattern = {0x0A, 0x0D, 0x1A, 0x0D, 0x0A, 0x0A, 'x'};
+    Bytes data;
+    for (size_t i = 0; i < 3000; ++i) data.push_back(kPattern[i % kPattern.size()] ^ (i % 11 == 0 ? 0x10 : 0));
+    ArchiveBuilder b;
+    b.addStored(0x82, 1, data);
+    b.addPacked(0x83, 2, test::dclImplode(data, true, 5), static_cast<uint32_t>(data.size()));
+    Workspace w;
+    w.write(b);
+    for (const bool header : {false, true}) {
+        SCOPED_TRACE(header);
+        w.run(header ? std::vector<std::string>{"/h"} : std::vector<std::string>{}, "-1");
+        EXPECT_EQ(w.saved("1.scr"), header ? concat({0x82, 0}, data) : data);
+        EXPECT_EQ(w.saved("2.tex"), header ? concat({0x83, 0}, data) : data);
+    }
+}
+
+TEST(Extract, EntriesPastTwoGigabytesOfASparseVolume) {
+    const Bytes low = test::randomBytes(64, 3);
+    const Bytes high = test::textLikeBytes(3000, 4);
+    const Bytes highPacked = test::lzsEncode(high);
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.directories.push_back({2, {{1, 0x80000010u}, {2, 0xFFFFF000u}}, 0});
+    Workspace w;
+    test::writeFile(w.dir.file(w.mapName), b.map());
+    FILE* volume = std::fopen(w.dir.file(w.volumeName).c_str(), "wb");
+    ASSERT_NE(volume, nullptr);
+    ASSERT_TRUE(platform::setFileSize(volume, 0xFFFFF000u));  // a hole, where the file system has them
+    const Bytes lowRecord = concat(test::volumeHeader(32, 64, 64), low);
+    const Bytes highRecord = concat(test::volumeHeader(32, static_cast<uint32_t>(highPacked.size()), 3000), highPacked);
+    ASSERT_TRUE(platform::seekTo(volume, 0x80000010u));
+    ASSERT_EQ(std::fwrite(lowRecord.data(), 1, lowRecord.size(), volume), lowRecord.size());
+    ASSERT_TRUE(platform::seekTo(volume, 0xFFFFF000u));
+    ASSERT_EQ(std::fwrite(highRecord.data(), 1, highRecord.size(), volume), highRecord.size());
+    ASSERT_EQ(std::fclose(volume), 0);
+    const auto result = w.run({}, "-1");
+    const auto lines = entryLines(result.output);
+    ASSERT_EQ(lines.size(), 2u) << result.output;
+    EXPECT_EQ(lines[0], entryLine(1, 1, 0x80000010u) + " Saving... -> Saved ok! (40->40)");
+    EXPECT_EQ(lines[1], entryLine(2, 2, 0xFFFFF000u) + " Saving... -> Saved ok! (" + hex(highPacked.size()) + "->bb8)");
+    EXPECT_EQ(w.saved("1.scr"), low);
+    EXPECT_EQ(w.saved("2.scr"), high);
+}
+
 TEST(Extract, DecoderErrorsStillSaveTheFullSize) {
     ArchiveBuilder b;
     // "ab", then a copy that reaches too far back, in a 10-byte entry.
@@ -299,7 +349,7 @@ bool builtWithAddressSanitizer() {
 }
 
 TEST(Extract, MemoryErrorWhenABufferCannotBeObtained) {
-    if (!test::kChildLimits) GTEST_SKIP() << "needs an address space limit for the child";
+    if (!test::kAddressSpaceLimits) GTEST_SKIP() << "needs an address space limit for the child";
     ArchiveBuilder b;
     b.mapFormat = 32;
     b.volumeFormat = 32;
@@ -327,13 +377,18 @@ TEST(Extract, MemoryErrorWhenABufferCannotBeObtained) {
     EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"1.scr", "3.scr", "test.map", "test.vol"}));
 }
 
-// Disk blocks a file really occupies, where the platform tells; else its size.
-uint64_t allocatedBytes(const std::string& path) {
+// The disk space a file really occupies, holes left out, where the system
+// tells (POSIX st_blocks; Wine reports a file's size as its space on disk).
+bool allocatedBytes(const std::string& path, uint64_t& bytes) {
 #if defined(_WIN32)
-    return std::filesystem::file_size(path);
+    (void)path;
+    (void)bytes;
+    return false;
 #else
     struct stat status;
-    return stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_blocks) * 512 : UINT64_MAX;
+    if (stat(path.c_str(), &status) != 0) return false;
+    bytes = static_cast<uint64_t>(status.st_blocks) * 512;
+    return true;
 #endif
 }
 
@@ -356,8 +411,10 @@ TEST(Extract, HeaderClaimingGigabytesCostsOnlyTheBytesHeld) {
     EXPECT_EQ(lines[1], " -> Saved ok! (fffffff0->ffffffff)");
     const std::string saved = w.dir.file("1.scr");
     EXPECT_EQ(std::filesystem::file_size(saved), 0xFFFFFFFFu);
+    if (uint64_t used = 0; allocatedBytes(saved, used)) {
+        EXPECT_LT(used, 64u << 10);
+    }
 #if !defined(_WIN32)
-    EXPECT_LT(allocatedBytes(saved), 64u << 10);
     // Everything past the first block is a hole, which reads as zeros.
     const int fd = open(saved.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -403,14 +460,16 @@ TEST(Extract, WrongVolumeFormatWritesOnlyWhatEachEntryReads) {
         allowed += (produced + 4095) / 4096 * 4096 + 4096;
         const std::string name = w.dir.file(std::to_string(i) + "." + extensions[i % 3]);
         ASSERT_EQ(std::filesystem::file_size(name), unpacked) << name;
-        used += allocatedBytes(name);
+        uint64_t bytes = 0;
+        if (!allocatedBytes(name, bytes)) GTEST_SKIP() << "disk space of a file not known here";
+        used += bytes;
     }
     EXPECT_LE(used, allowed);
     EXPECT_LT(used, 64u << 20);
 }
 
 TEST(Extract, FailedWriteIsAnOutputErrorAndLeavesNoFile) {
-    if (!test::kChildLimits) GTEST_SKIP() << "needs a file size limit for the child";
+    if (!test::kFileSizeLimits) GTEST_SKIP() << "needs a file size limit for the child";
     ArchiveBuilder b;
     b.mapFormat = 32;
     b.volumeFormat = 32;
@@ -440,16 +499,19 @@ TEST(Extract, NeverReplacesTheArchiveBeingRead) {
     ArchiveBuilder b;
     b.addStored(16, 0, textOf("map resource"));
     b.addStored(16, 1, textOf("other"));
-    for (bool throughLink : {false, true}) {
-        SCOPED_TRACE(throughLink);
+    enum class Reach { ByName, HardLink, SymbolicLink };
+    for (const Reach reach : {Reach::ByName, Reach::HardLink, Reach::SymbolicLink}) {
+        SCOPED_TRACE(static_cast<int>(reach));
+#if defined(_WIN32)
+        if (reach == Reach::SymbolicLink) continue;  // needs rights that a Windows user seldom has
+#endif
         Workspace w;
-        w.mapName = throughLink ? "real/archive.map" : "0.map";
+        w.mapName = reach == Reach::ByName ? "0.map" : "real/archive.map";
         w.volumeName = "resource.000";
         std::filesystem::create_directory(w.dir.file("real"));
         w.write(b);
-        if (throughLink) {
-            ASSERT_EQ(symlink("real/archive.map", w.dir.file("0.map").c_str()), 0);
-        }
+        if (reach == Reach::HardLink) std::filesystem::create_hard_link(w.dir.file(w.mapName), w.dir.file("0.map"));
+        if (reach == Reach::SymbolicLink) std::filesystem::create_symlink("real/archive.map", w.dir.file("0.map"));
         const Bytes mapBefore = test::readFile(w.dir.file(w.mapName));
         const auto result = w.run({"/m1"}, "-1");
         const auto lines = entryLines(result.output);

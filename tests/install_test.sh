@@ -9,6 +9,11 @@ source=$2
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
+if ! command -v man >/dev/null; then
+  echo "man is missing (on Debian: apt-get install man-db): install test skipped"
+  exit 77
+fi
+
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/ploxen" || { echo "no executable installed"; exit 1; }
 test -f "$prefix/share/man/man1/ploxen.1" || { echo "no manual page installed"; exit 1; }

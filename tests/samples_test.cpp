@@ -29,9 +29,12 @@ TEST(Samples, EveryEntrySavesCleanly) {
         test::ProgramOptions options;
         options.workingDirectory = dir.path;
         const std::string volume = std::string(generation) == "gen1" ? "resource.000" : "reszeb.000";
-        // A map path may not start with "/", so it is given relative to the run's directory.
-        const std::string map =
-            std::filesystem::relative(samples + generation + "/resource.map", dir.path).string();
+        // A map path may not start with "/", so it is given relative to the
+        // run's directory, or where none exists (another drive) with its
+        // drive letter.
+        const std::filesystem::path mapPath = samples + generation + "/resource.map";
+        std::string map = std::filesystem::relative(mapPath, dir.path).string();
+        if (map.empty()) map = std::filesystem::absolute(mapPath).string();
         const auto result = test::runProgram({"/n" + samples + generation + "/" + volume, map, "-1"}, options);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output.find("Unp:"), std::string::npos) << result.output;

@@ -75,13 +75,17 @@ std::string quoted(const std::string& argument) {
         text += c;
     }
     text.append(backslashes * 2, '\\');
-    return text + "\"";
+    text += '"';
+    return text;
 }
 
 int runChild(const std::vector<std::string>& argv, const ProgramOptions& options, const std::string& outPath,
              const std::string& errPath) {
     std::string commandLine;
-    for (const std::string& a : argv) commandLine += (commandLine.empty() ? "" : " ") + quoted(a);
+    for (const std::string& a : argv) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += quoted(a);
+    }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -147,9 +151,11 @@ int runChild(const std::vector<std::string>& arguments, const ProgramOptions& op
 }  // namespace
 
 #if defined(_WIN32)
-const bool kChildLimits = false;
+const bool kFileSizeLimits = false;
+const bool kAddressSpaceLimits = false;
 #else
-const bool kChildLimits = true;
+const bool kFileSizeLimits = true;
+const bool kAddressSpaceLimits = std::string(PLOXEN_TEST_LAUNCHER).empty();
 #endif
 
 ProgramResult runExecutable(const std::string& executable, const std::vector<std::string>& arguments,

@@ -16,14 +16,17 @@ struct ProgramResult {
 struct ProgramOptions {
     std::string workingDirectory = ".";
     // Limits and settings that only POSIX systems can give a child process
-    // (see kChildLimits); 0 means no limit.
+    // (see kFileSizeLimits and kAddressSpaceLimits); 0 means no limit.
     unsigned long addressSpaceLimit = 0;   // bytes
     unsigned long fileSizeLimit = 0;       // bytes; writes past it fail instead of killing the child
     std::vector<std::string> environment;  // extra NAME=value settings
 };
 
-// True where ProgramOptions' limits and environment reach the child.
-extern const bool kChildLimits;
+// Where the child's file size limit and environment reach the program: on
+// POSIX systems. The address space limit also needs the program to run
+// natively, as an emulator reserves its own address space.
+extern const bool kFileSizeLimits;
+extern const bool kAddressSpaceLimits;
 
 // Runs the program under test, or another executable built with it.
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
