@@ -1,7 +1,9 @@
 // Writes a large archive for the whole-run benchmark.
-// Usage: make_bench_archive <dir> <gen1|gen32-lzs|gen32-dcl> <packed|stored>
+// Usage: make_bench_archive <dir> <gen1|gen1-small|gen32-lzs|gen32-dcl> <packed|stored>
 //   gen1       generation 1: stored and DCL entries (volume below 32 MiB, the
 //              reach of its 24-bit offsets), about 100 MiB unpacked
+//   gen1-small generation 1: 3000 small stored and DCL entries, a volume of
+//              about 2 MiB (for reading with the wrong volume format)
 //   gen32-lzs  generation 32: stored and LZS entries, about 300 MiB unpacked
 //   gen32-dcl  generation 32: stored and DCL entries (read with /p1)
 // "stored" writes the same entries unpacked: the I/O floor of the same run.
@@ -19,12 +21,13 @@ using namespace ploxen::test;
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: make_bench_archive <dir> <gen1|gen32-lzs|gen32-dcl> <packed|stored>\n");
+        std::fprintf(stderr, "usage: make_bench_archive <dir> <gen1|gen1-small|gen32-lzs|gen32-dcl> <packed|stored>\n");
         return 2;
     }
     const std::string dir = argv[1], kind = argv[2];
     const bool stored = std::string(argv[3]) == "stored";
-    const bool gen1 = kind == "gen1";
+    const bool small = kind == "gen1-small";
+    const bool gen1 = kind == "gen1" || small;
     const bool lzs = kind == "gen32-lzs";
 
     // A pool of contents, packed once and reused: text, data tables, repetitive
@@ -32,7 +35,9 @@ int main(int argc, char** argv) {
     const size_t poolSize = 48;
     std::vector<Bytes> contents, packed;
     for (size_t i = 0; i < poolSize; ++i) {
-        const size_t size = gen1 ? 4000 + (i * 7919) % 60000 : 20000 + (i * 104729) % 180000;
+        const size_t size = small  ? 200 + (i * 7919) % 1200
+                            : gen1 ? 4000 + (i * 7919) % 60000
+                                   : 20000 + (i * 104729) % 180000;
         const uint32_t seed = static_cast<uint32_t>(i);
         Bytes data = i % 8 == 0   ? randomBytes(size, seed)
                      : i % 4 == 1 ? repetitiveBytes(size, seed)
@@ -44,7 +49,7 @@ int main(int argc, char** argv) {
     ArchiveBuilder b;
     b.mapFormat = gen1 ? 1 : 32;
     b.volumeFormat = b.mapFormat;
-    const size_t entries = gen1 ? 4000 : 3000;
+    const size_t entries = gen1 && !small ? 4000 : 3000;
     const size_t volumeLimit = gen1 ? (size_t{32} << 20) - (size_t{1} << 20) : SIZE_MAX;
     size_t largest = 0, count = 0, unpackedTotal = 0;
     for (size_t n = 0; n < entries; ++n) {

@@ -13,16 +13,19 @@ namespace ploxen::fuzz {
 inline int silenceStandardOutput() { return std::freopen("/dev/null", "w", stdout) == nullptr ? 1 : 0; }
 
 // Runs a decoder on heap copies of exactly the stream's and the output's
-// size, so that AddressSanitizer reports any access outside either.
+// size, so that AddressSanitizer reports any access outside either, and
+// returns the bytes it produced.
 template <typename Decoder>
-void decodeInput(Decoder decoder, const uint8_t* data, size_t size) {
-    if (size < 2) return;
+std::vector<uint8_t> decodeInput(Decoder decoder, const uint8_t* data, size_t size) {
+    if (size < 2) return {};
     const uint32_t outputSize = static_cast<uint32_t>(data[0] | (data[1] << 8));
     std::vector<uint8_t> packed(data + 2, data + size);
     packed.shrink_to_fit();
     std::vector<uint8_t> output(outputSize);
     const uint32_t produced = decoder(packed.data(), static_cast<uint32_t>(packed.size()), output.data(), outputSize);
     if (produced > outputSize) std::abort();
+    output.resize(produced);
+    return output;
 }
 
 }  // namespace ploxen::fuzz
