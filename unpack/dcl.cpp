@@ -45,10 +45,10 @@ inline uint64_t window(const uint8_t* start, uint64_t size, uint64_t bitPosition
 
 inline uint32_t lowBits(uint64_t bits, int n) { return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1)); }
 
-// The walk used for each of the three tables, per form: the literal table
-// is walked eight rows per step; of the length table (16 rows) and the
-// distance table (64 rows) every row is compared before the first match is
-// taken.
+// The walk used for each of the three tables, per form. The vector forms
+// walk the literal table eight rows per step, and compare every row of the
+// length table (16 rows) and of the distance table (64 rows) before they
+// take the first match.
 struct OneByOneWalks {
     static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
     static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
@@ -191,13 +191,19 @@ ItemLoop itemLoop(DclWalk walk) {
     }
 }
 
+// One walk of a form, picked by how many rows it compares ahead.
+template <typename Walks>
+const DclCodeEntry* matchWith(DclCodeTable table, uint32_t peek, int rowsAhead) {
+    if (rowsAhead >= 64) return Walks::distance(table, peek);
+    if (rowsAhead >= 16) return Walks::length(table, peek);
+    return Walks::literal(table, peek);
+}
+
+// The widest form the processor has; a build holds either the x86-64 forms
+// or NEON.
 DclWalk detectBestWalk() {
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx512f")) return DclWalk::Avx512;
-    if (__builtin_cpu_supports("avx2")) return DclWalk::Avx2;
-#elif defined(__aarch64__)
-    return DclWalk::Neon;
-#endif
+    for (const DclWalk walk : {DclWalk::Avx512, DclWalk::Neon, DclWalk::Avx2})
+        if (dclWalkAvailable(walk)) return walk;
     return DclWalk::OneByOne;
 }
 
@@ -255,19 +261,10 @@ const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek
     if (!dclWalkAvailable(walk)) walk = DclWalk::OneByOne;
     switch (walk) {
 #if defined(__x86_64__)
-    case DclWalk::Avx2:
-        return rowsAhead >= 64 ? Avx2Walks::distance(table, peek)
-               : rowsAhead >= 16 ? Avx2Walks::length(table, peek)
-                                 : Avx2Walks::literal(table, peek);
-    case DclWalk::Avx512:
-        return rowsAhead >= 64 ? Avx512Walks::distance(table, peek)
-               : rowsAhead >= 16 ? Avx512Walks::length(table, peek)
-                                 : Avx512Walks::literal(table, peek);
+    case DclWalk::Avx2: return matchWith<Avx2Walks>(table, peek, rowsAhead);
+    case DclWalk::Avx512: return matchWith<Avx512Walks>(table, peek, rowsAhead);
 #elif defined(__aarch64__)
-    case DclWalk::Neon:
-        return rowsAhead >= 64 ? NeonWalks::distance(table, peek)
-               : rowsAhead >= 16 ? NeonWalks::length(table, peek)
-                                 : NeonWalks::literal(table, peek);
+    case DclWalk::Neon: return matchWith<NeonWalks>(table, peek, rowsAhead);
 #endif
     default: return dclMatchOneByOne(table, peek);
     }
