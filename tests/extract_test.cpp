@@ -188,7 +188,7 @@ TEST(Extract, TypeHeaders) {
     }
 }
 
-TEST(Extract, LineEndAndEndOfFileBytesAreSavedAsThey) {
+TEST(Extract, LineEndAndEndOfFileBytesAreSavedUnchanged) {
     // Bytes that a text-mode file would change: line feeds, carriage returns
     // and the old end-of-file mark, stored and packed.
     constexpr std::array<uint8_t, 7> kPattern = {0x0A, 0x0D, 0x1A, 0x0D, 0x0A, 0x0A, 'x'};
