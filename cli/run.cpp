@@ -4,8 +4,8 @@
 
 #include "archive/map.h"
 #include "archive/platform_files.h"
-#include "cli/command_line.h"
 #include "archive/run_settings.h"
+#include "cli/command_line.h"
 
 #ifndef PLOXEN_VERSION
 #define PLOXEN_VERSION "0.0.0"

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "unpack/copy_back.h"
-#include "unpack/word_order.h"
 #include "unpack/dcl_walk.h"
 #include "unpack/dcl_walk_forms.h"
+#include "unpack/word_order.h"
 
 namespace ploxen {
 
