@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
 
 #include "unpack/copy_back.h"
 #include "unpack/dcl_walk.h"
@@ -32,15 +31,7 @@ constexpr int32_t kMaxDictionaryBits = 25;
 // The stream from the bit position on, its next bit in bit 0. At least 57
 // bits are the stream's; bytes beyond it read as 0.
 inline uint64_t window(const uint8_t* start, uint64_t size, uint64_t bitPosition) {
-    const uint64_t index = bitPosition >> 3;
-    uint64_t word = 0;
-    if (index + 8 <= size) {
-        std::memcpy(&word, start + index, 8);
-        word = fromLittleEndian(word);
-    } else {
-        for (uint64_t k = 0; k < 8 && index + k < size; ++k) word |= uint64_t{start[index + k]} << (8 * k);
-    }
-    return word >> (bitPosition & 7);
+    return loadLittleEndian(start, size, bitPosition >> 3) >> (bitPosition & 7);
 }
 
 inline uint32_t lowBits(uint64_t bits, int n) { return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1)); }

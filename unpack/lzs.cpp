@@ -12,16 +12,7 @@ namespace {
 // The stream from the bit position on, its next bit in bit 63. At least 57
 // bits are the stream's; bytes beyond the input read as 0.
 inline uint64_t window(const LzsState& state) {
-    const uint64_t index = state.bitPosition >> 3;
-    uint64_t word = 0;
-    if (index + 8 <= state.inputSize) {
-        std::memcpy(&word, state.inputStart + index, 8);
-        word = fromBigEndian(word);
-    } else {
-        for (uint64_t k = 0; k < 8 && index + k < state.inputSize; ++k)
-            word |= uint64_t{state.inputStart[index + k]} << (56 - 8 * k);
-    }
-    return word << (state.bitPosition & 7);
+    return loadBigEndian(state.inputStart, state.inputSize, state.bitPosition >> 3) << (state.bitPosition & 7);
 }
 
 inline uint32_t readBits(LzsState& state, int n) {

@@ -1,25 +1,39 @@
 // Eight stream bytes loaded at once as one 64-bit word, put in the order a
-// bit reader needs whatever the machine's own byte order.
+// bit reader needs whatever the machine's own byte order. Near the end of a
+// stream, the bytes it does not hold read as 0.
 #pragma once
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace ploxen {
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the bit readers handle little- and big-endian machines only");
 
-// The word whose lowest byte is the first byte in memory.
-inline uint64_t fromLittleEndian(uint64_t loaded) {
-    if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(loaded);
-    return loaded;
+// The eight bytes from `index` on as a word whose lowest byte is the first.
+inline uint64_t loadLittleEndian(const uint8_t* start, uint64_t size, uint64_t index) {
+    uint64_t word = 0;
+    if (index + 8 <= size) {
+        std::memcpy(&word, start + index, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    } else {
+        for (uint64_t k = 0; k < 8 && index + k < size; ++k) word |= uint64_t{start[index + k]} << (8 * k);
+    }
+    return word;
 }
 
-// The word whose highest byte is the first byte in memory.
-inline uint64_t fromBigEndian(uint64_t loaded) {
-    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(loaded);
-    return loaded;
+// The eight bytes from `index` on as a word whose highest byte is the first.
+inline uint64_t loadBigEndian(const uint8_t* start, uint64_t size, uint64_t index) {
+    uint64_t word = 0;
+    if (index + 8 <= size) {
+        std::memcpy(&word, start + index, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    } else {
+        for (uint64_t k = 0; k < 8 && index + k < size; ++k) word |= uint64_t{start[index + k]} << (56 - 8 * k);
+    }
+    return word;
 }
 
 }  // namespace ploxen
