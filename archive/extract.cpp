@@ -34,14 +34,18 @@ EntrySizes readVolumeEntryHeader(FILE* volume, int32_t volumeFormat) {
     return sizes;
 }
 
-// The packed bytes worth reading: those the volume really holds after the
-// header, up to the packed size, and for a copied entry no more than it
-// keeps. A header that claims more than the volume holds costs nothing.
+// The packed bytes worth reading: up to the packed size, and for a copied
+// entry no more than it keeps; of those, only the ones the volume really
+// holds after the header, where its size is known. A header that claims
+// more than the volume holds then costs nothing. A volume that tells no
+// size (a character device) is read up to the packed size, and the read
+// says how much it holds: the buffer's pages that it does not fill are
+// never touched.
 uint32_t packedBytesToRead(FILE* volume, uint64_t dataOffset, const EntrySizes& sizes) {
+    const uint32_t wanted = sizes.packed >= sizes.unpacked ? sizes.unpacked : sizes.packed;
     uint64_t volumeSize = 0;
-    if (!platform::fileSize(volume, volumeSize) || volumeSize <= dataOffset) return 0;
-    uint64_t wanted = sizes.packed;
-    if (sizes.packed >= sizes.unpacked) wanted = sizes.unpacked;
+    if (!platform::fileSize(volume, volumeSize)) return wanted;
+    if (volumeSize <= dataOffset) return 0;
     return static_cast<uint32_t>(std::min<uint64_t>(wanted, volumeSize - dataOffset));
 }
 
@@ -93,6 +97,10 @@ bool writeOutputFile(FILE* file, uint8_t typeByte, bool withHeader, const uint8_
     bool written = std::fwrite(header, 1, headerSize, file) == headerSize &&
                    std::fwrite(output, 1, produced, file) == produced &&
                    platform::setFileSize(file, headerSize + uint64_t{unpackedSize});
+    // What did get written is dropped, so that a file the name reaches
+    // through a link, which removing the name leaves behind, is left empty
+    // rather than half written.
+    if (!written) platform::setFileSize(file, 0);
     if (std::fclose(file) != 0) written = false;
     return written;
 }

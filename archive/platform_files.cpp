@@ -67,8 +67,20 @@ bool setFileSize(FILE* file, uint64_t size) {
 
 bool fileSize(FILE* file, uint64_t& size) {
     struct _stat64 status;
-    if (_fstat64(_fileno(file), &status) != 0 || status.st_size < 0) return false;
-    size = static_cast<uint64_t>(status.st_size);
+    if (_fstat64(_fileno(file), &status) != 0) return false;
+    if ((status.st_mode & _S_IFMT) == _S_IFREG && status.st_size >= 0) {
+        size = static_cast<uint64_t>(status.st_size);
+        return true;
+    }
+    // A raw drive or volume (\\.\PhysicalDrive1, \\.\A:) tells its length
+    // through its driver.
+    GET_LENGTH_INFORMATION length;
+    DWORD returned = 0;
+    if (!DeviceIoControl(handleOf(file), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &returned,
+                         nullptr) ||
+        length.Length.QuadPart < 0)
+        return false;
+    size = static_cast<uint64_t>(length.Length.QuadPart);
     return true;
 }
 
@@ -108,8 +120,20 @@ bool setFileSize(FILE* file, uint64_t size) {
 
 bool fileSize(FILE* file, uint64_t& size) {
     struct stat status;
-    if (fstat(fileno(file), &status) != 0 || status.st_size < 0) return false;
-    size = static_cast<uint64_t>(status.st_size);
+    if (fstat(fileno(file), &status) != 0) return false;
+    if (S_ISREG(status.st_mode) && status.st_size >= 0) {
+        size = static_cast<uint64_t>(status.st_size);
+        return true;
+    }
+    if (!S_ISBLK(status.st_mode)) return false;
+    // A block device (a disc image on a loop device, a raw drive) reports no
+    // size of its own; its end is where a seek to the end lands. The
+    // descriptor's position is put back, so the buffered stream sees no change.
+    const int fd = fileno(file);
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    const off_t end = here < 0 ? -1 : lseek(fd, 0, SEEK_END);
+    if (here < 0 || lseek(fd, here, SEEK_SET) != here || end < 0) return false;
+    size = static_cast<uint64_t>(end);
     return true;
 }
 

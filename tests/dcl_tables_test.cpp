@@ -84,8 +84,9 @@ TEST(DclTables, EveryWalkFindsTheSameRowAsTheOneByOneWalk) {
         ++formsRun;
         for (const TableCase& t : tables()) {
             SCOPED_TRACE(t.name);
+            // A table shorter than the rows asked ahead (the length table
+            // with 64) is walked safely all the same.
             for (const int ahead : {0, 16, 64}) {
-                if (ahead > t.rows) continue;
                 for (uint32_t peek = 0; peek < (1u << t.peekWidth); ++peek)
                     ASSERT_EQ(dclMatchWith(walk, t.table, peek, ahead), dclMatchOneByOne(t.table, peek))
                         << "peek " << peek << ", " << ahead << " rows ahead";
@@ -109,7 +110,9 @@ TEST(DclTables, AWalkEndsAtTheTerminatorOfAnIncompleteTable) {
         EXPECT_EQ(dclLookup(state, rows, 2), c.value);
         EXPECT_EQ(state.bitPosition, c.consumed);
         EXPECT_EQ(dclMatchOneByOne(rows, c.bits) == nullptr, c.value < 0);
-        for (const DclWalk walk : kDclWalks) EXPECT_EQ(dclMatchWith(walk, rows, c.bits, 0), dclMatchOneByOne(rows, c.bits));
+        for (const DclWalk walk : kDclWalks)
+            for (const int ahead : {0, 16, 64})
+                EXPECT_EQ(dclMatchWith(walk, rows, c.bits, ahead), dclMatchOneByOne(rows, c.bits));
     }
 }
 

@@ -7,6 +7,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <filesystem>
 #include <regex>
@@ -469,6 +470,60 @@ TEST(Extract, WrongVolumeFormatWritesOnlyWhatEachEntryReads) {
     EXPECT_LT(used, 64u << 20);
 }
 
+#if !defined(_WIN32)
+// A loop device over an image file, detached again when it goes out of
+// scope; `path` stays empty where none can be attached (not root, no
+// losetup, no free device).
+struct LoopDevice {
+    std::string path;
+    explicit LoopDevice(const std::string& image) {
+        if (geteuid() != 0) return;
+        FILE* pipe = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr) return;
+        char line[256] = {};
+        if (std::fgets(line, sizeof line, pipe) != nullptr) path = line;
+        if (pclose(pipe) != 0) path.clear();
+        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    }
+    ~LoopDevice() {
+        if (!path.empty()) (void)std::system(("losetup -d '" + path + "'").c_str());
+    }
+};
+#endif
+
+TEST(Extract, VolumeOnABlockDeviceSavesWhatARegularFileSaves) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "loop devices are a Linux feature";
+#else
+    // Stored, LZS-packed and an entry near the device's end whose header
+    // claims more packed bytes than the device holds.
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.addStored(2, 1, test::randomBytes(3000, 11));
+    const Bytes text = test::textLikeBytes(20000, 12);
+    b.addPacked(2, 2, test::lzsEncode(text), 20000);
+    b.volume.resize(64 * 1024 - 40, 0);
+    b.add(2, 3, 0x100000u, 0x200000u, test::randomBytes(27, 13));
+    ASSERT_EQ(b.volume.size(), 64u * 1024);  // a whole number of sectors, as a device has
+    Workspace file;
+    file.write(b);
+    const auto fromFile = file.run({}, "-1");
+
+    LoopDevice device(file.dir.file(file.volumeName));
+    if (device.path.empty()) GTEST_SKIP() << "no loop device could be attached (needs root and losetup)";
+    Workspace onDevice;
+    onDevice.volumeName = device.path;
+    test::writeFile(onDevice.dir.file(onDevice.mapName), b.map());
+    const auto fromDevice = onDevice.run({}, "-1");
+    EXPECT_EQ(entryLines(fromDevice.output), entryLines(fromFile.output));
+    EXPECT_EQ(onDevice.saved("1.scr"), file.saved("1.scr"));
+    EXPECT_EQ(onDevice.saved("2.scr"), text);
+    EXPECT_EQ(onDevice.saved("3.scr"), file.saved("3.scr"));
+    EXPECT_EQ(std::filesystem::file_size(onDevice.dir.file("3.scr")), 0x200000u);
+#endif
+}
+
 TEST(Extract, FailedWriteIsAnOutputErrorAndLeavesNoFile) {
     if (!test::kFileSizeLimits) GTEST_SKIP() << "needs a file size limit for the child";
     ArchiveBuilder b;
@@ -480,6 +535,9 @@ TEST(Extract, FailedWriteIsAnOutputErrorAndLeavesNoFile) {
     b.addStored(2, 4, textOf("last"));
     Workspace w;
     w.write(b);
+    // The second entry's name is a link: the link goes, its target is emptied.
+    test::writeFile(w.dir.file("target"), textOf("old contents"));
+    std::filesystem::create_symlink("target", w.dir.file("2.scr"));
     test::ProgramOptions options;
     options.fileSizeLimit = 64u << 10;
     const auto result = w.run({}, "-1", options);
@@ -490,7 +548,8 @@ TEST(Extract, FailedWriteIsAnOutputErrorAndLeavesNoFile) {
     EXPECT_TRUE(lines[1].ends_with(" Saving... Output error!")) << lines[1];
     EXPECT_TRUE(lines[2].ends_with(" Saving... Output error!")) << lines[2];
     EXPECT_TRUE(lines[3].ends_with(" Saving... -> Saved ok! (4->4)")) << lines[3];
-    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"1.scr", "4.scr", "test.map", "test.vol"}));
+    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"1.scr", "4.scr", "target", "test.map", "test.vol"}));
+    EXPECT_EQ(w.saved("target"), Bytes{});
     EXPECT_EQ(w.saved("4.scr"), textOf("last"));
 }
 

@@ -46,7 +46,7 @@ struct OneByOneWalks {
     static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
 };
 
-#if defined(__x86_64__)
+#if defined(PLOXEN_WALK_X86)
 #define PLOXEN_AVX2 __attribute__((target("avx2")))
 #define PLOXEN_AVX512 __attribute__((target("avx512f")))
 
@@ -61,7 +61,7 @@ struct Avx512Walks {
     PLOXEN_AVX512 static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return walk::avx512Walk<2>(t, peek); }
     PLOXEN_AVX512 static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return walk::avx512Walk<8>(t, peek); }
 };
-#elif defined(__aarch64__)
+#elif defined(PLOXEN_WALK_NEON)
 struct NeonWalks {
     static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return walk::neonWalk<1>(t, peek); }
     static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return walk::neonWalk<2>(t, peek); }
@@ -157,7 +157,7 @@ using ItemLoop = uint8_t* (*)(DclState&, int32_t, int32_t, uint8_t*, uint8_t* co
 
 // The item loop built for each walk, with the walk inlined into it and the
 // loop compiled for the walk's instruction set.
-#if defined(__x86_64__)
+#if defined(PLOXEN_WALK_X86)
 PLOXEN_AVX2 __attribute__((flatten)) uint8_t* explodeAvx2(DclState& state, int32_t literalMode, int32_t dictionaryBits,
                                                           uint8_t* output, uint8_t* const outputEnd) {
     return explodeItems<Avx2Walks>(state, literalMode, dictionaryBits, output, outputEnd);
@@ -172,10 +172,10 @@ PLOXEN_AVX512 __attribute__((flatten)) uint8_t* explodeAvx512(DclState& state, i
 
 ItemLoop itemLoop(DclWalk walk) {
     switch (walk) {
-#if defined(__x86_64__)
+#if defined(PLOXEN_WALK_X86)
     case DclWalk::Avx2: return explodeAvx2;
     case DclWalk::Avx512: return explodeAvx512;
-#elif defined(__aarch64__)
+#elif defined(PLOXEN_WALK_NEON)
     case DclWalk::Neon: return explodeItems<NeonWalks>;
 #endif
     default: return explodeItems<OneByOneWalks>;
@@ -233,10 +233,10 @@ const char* dclWalkName(DclWalk walk) {
 bool dclWalkAvailable(DclWalk walk) {
     switch (walk) {
     case DclWalk::OneByOne: return true;
-#if defined(__x86_64__)
+#if defined(PLOXEN_WALK_X86)
     case DclWalk::Avx2: return __builtin_cpu_supports("avx2");
     case DclWalk::Avx512: return __builtin_cpu_supports("avx512f");
-#elif defined(__aarch64__)
+#elif defined(PLOXEN_WALK_NEON)
     case DclWalk::Neon: return true;
 #endif
     default: return false;
@@ -248,13 +248,22 @@ DclWalk dclBestWalk() {
     return best;
 }
 
+bool dclRowsAheadFit(DclCodeTable table, int rowsAhead) {
+    if (rowsAhead <= 8) return true;  // one step of eight rows: the padding covers it
+    int rows = 0;
+    while (table[rows].codeLength != kDclTerminatorLength) ++rows;
+    return rowsAhead <= rows + 1 + kDclTablePadding;
+}
+
 const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek, int rowsAhead) {
-    if (!dclWalkAvailable(walk)) walk = DclWalk::OneByOne;
+    // A vector form loads `rowsAhead` rows at once; a table too short for
+    // that would be read past its end, so it is walked one row at a time.
+    if (!dclWalkAvailable(walk) || !dclRowsAheadFit(table, rowsAhead)) walk = DclWalk::OneByOne;
     switch (walk) {
-#if defined(__x86_64__)
+#if defined(PLOXEN_WALK_X86)
     case DclWalk::Avx2: return matchWith<Avx2Walks>(table, peek, rowsAhead);
     case DclWalk::Avx512: return matchWith<Avx512Walks>(table, peek, rowsAhead);
-#elif defined(__aarch64__)
+#elif defined(PLOXEN_WALK_NEON)
     case DclWalk::Neon: return matchWith<NeonWalks>(table, peek, rowsAhead);
 #endif
     default: return dclMatchOneByOne(table, peek);

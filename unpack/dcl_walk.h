@@ -34,9 +34,14 @@ DclWalk dclBestWalk();
 
 const DclCodeEntry* dclMatchOneByOne(DclCodeTable table, uint32_t peek);
 
+// Whether a vector form may compare `rowsAhead` rows of `table` at once:
+// they must lie within its rows, terminator and padding.
+bool dclRowsAheadFit(DclCodeTable table, int rowsAhead);
+
 // The row that `walk` finds for `peek`. `rowsAhead` (0, 16 or 64, at most
 // the table's row count) is how many leading rows a vector form compares
-// before it takes the first match; the one-by-one walk ignores it.
+// before it takes the first match; the one-by-one walk ignores it, and is
+// taken where the table is too short for the rows asked.
 const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek, int rowsAhead);
 
 }  // namespace ploxen

@@ -13,7 +13,16 @@
 
 #include "unpack/dcl_tables.h"
 
+// The vector forms this build holds. The NEON form's de-interleaving loads
+// find a row's code length in byte 4 only on a little-endian processor, so
+// big-endian ARM64 keeps the one-by-one walk.
 #if defined(__x86_64__)
+#define PLOXEN_WALK_X86 1
+#elif defined(__aarch64__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define PLOXEN_WALK_NEON 1
+#endif
+
+#if defined(PLOXEN_WALK_X86)
 // GCC 12's AVX-512 intrinsics start some results from an undefined vector,
 // which its own uninitialized-use warnings then flag inside the headers
 // wherever they are inlined; this header is included by the decoder alone.
@@ -22,7 +31,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
-#elif defined(__aarch64__)
+#elif defined(PLOXEN_WALK_NEON)
 #include <arm_neon.h>
 #endif
 
@@ -47,7 +56,7 @@ inline const DclCodeEntry* walkGroups(DclCodeTable row, Hits hits) {
         if (const unsigned m = hits(row)) return rowOrNone(row + __builtin_ctz(m));
 }
 
-#if defined(__x86_64__)
+#if defined(PLOXEN_WALK_X86)
 
 // AVX-512: one 64-bit lane per row.
 __attribute__((target("avx512f"))) inline unsigned avx512Hits(DclCodeTable row, uint32_t peek) {
@@ -92,7 +101,7 @@ __attribute__((target("avx2"))) inline const DclCodeEntry* avx2Walk(DclCodeTable
     });
 }
 
-#elif defined(__aarch64__)
+#elif defined(PLOXEN_WALK_NEON)
 
 // NEON: a de-interleaving load puts the codes of four rows in one vector and
 // their lengths in another; the marks are narrowed to one byte per row.

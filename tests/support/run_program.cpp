@@ -130,9 +130,9 @@ int runChild(const std::vector<std::string>& arguments, const ProgramOptions& op
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
         }
         if (options.fileSizeLimit != 0) {
-            // Ignored, the signal stays ignored in the program, whose writes
-            // past the limit then fail with an error instead.
-            std::signal(SIGXFSZ, SIG_IGN);
+            // The signal a write past the limit raises stays at its default,
+            // as a user's shell leaves it: the program must survive it.
+            std::signal(SIGXFSZ, SIG_DFL);
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(122);
         }

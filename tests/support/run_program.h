@@ -18,7 +18,7 @@ struct ProgramOptions {
     // Limits and settings that only POSIX systems can give a child process
     // (see kFileSizeLimits and kAddressSpaceLimits); 0 means no limit.
     unsigned long addressSpaceLimit = 0;   // bytes
-    unsigned long fileSizeLimit = 0;       // bytes; writes past it fail instead of killing the child
+    unsigned long fileSizeLimit = 0;       // bytes; SIGXFSZ left at its default
     std::vector<std::string> environment;  // extra NAME=value settings
 };
 
