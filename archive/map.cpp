@@ -1,70 +1,94 @@
-#include "archive/map.h"
-
+// The map: a header of directory descriptors, then one directory of
+// fixed-size entries per resource type.
+//
+// Header: 3-byte descriptors from byte 0 (type byte, 16-bit directory
+// offset), ended by a descriptor of type 0xFF whose offset marks the end of
+// the last directory. A directory runs from its own offset to the next
+// descriptor's, the length kept to 16 bits.
+//
+// Entries: 5 bytes in generation 1 (16-bit id, 24-bit volume offset / 2) or
+// 6 bytes in generation 32 (16-bit id, 32-bit volume offset).
+#include "archive/archive_state.h"
 #include "archive/byte_order.h"
-#include "archive/catalogue.h"
-#include "archive/extract.h"
 
 namespace ploxen {
-
 namespace {
 
-// The first type byte tells the generations apart: the older numbering sets
-// the top bit of every type, the terminator 0xFF included.
-void detectMapFormat(uint8_t firstType, RunSettings& settings) {
-    settings.mapFormat = (firstType & 0x80) ? kFormat1 : kFormat32;
-    std::printf("Detected ZEB%s map format...\n", formatText(settings.mapFormat));
-}
+constexpr uint8_t kTerminatorType = 0xFF;
+constexpr size_t kDirectorySlots = 256;
 
-}  // namespace
+struct Descriptor {
+    uint8_t type;
+    uint16_t offset;
+};
 
-void readDirectoryTable(FILE* map, RunSettings& settings, DirectoryTable& table) {
-    table.count = 0;
-    while (table.count < kDirectorySlots) {
-        uint8_t bytes[3];
-        if (std::fread(bytes, 1, sizeof bytes, map) != sizeof bytes) break;
-        DirectoryDescriptor& slot = table.slots[table.count++];
-        slot.type = bytes[0];
-        slot.offset = readLe16(bytes + 1);
-        if (settings.mapFormat == kFormatUnset) detectMapFormat(slot.type, settings);
-        if (slot.type == kTerminatorType) break;
+// A format given as 1 or 32; anything else is left to the defaults.
+int32_t givenFormat(int32_t value) { return value == kFormat1 || value == kFormat32 ? value : kFormatUnset; }
+
+// The whole descriptors the map holds, up to and including the terminator,
+// at most 256 of them.
+std::vector<Descriptor> readDescriptors(const uint8_t* map, size_t size) {
+    std::vector<Descriptor> table;
+    for (size_t at = 0; table.size() < kDirectorySlots && at + 3 <= size; at += 3) {
+        table.push_back(Descriptor{map[at], readLe16(map + at + 1)});
+        if (map[at] == kTerminatorType) break;
     }
-    if (settings.mapFormat == kFormatUnset) detectMapFormat(kTerminatorType, settings);
+    return table;
 }
 
-MapEntry decodeMapEntry(const uint8_t* bytes, int32_t mapFormat) {
-    MapEntry entry;
+// Completes the settings as the program does: the map format from the first
+// type byte (the older numbering sets the top bit of every type, the
+// terminator included, so a map with no descriptor reads as generation 1),
+// then the volume format from the map format and the unpacking mode from
+// the volume format.
+ArchiveLayout resolveDefaults(const ArchiveOptions& options, const std::vector<Descriptor>& table) {
+    ArchiveLayout layout;
+    layout.mapFormat = givenFormat(options.mapFormat);
+    if (layout.mapFormat == kFormatUnset) {
+        const uint8_t firstType = table.empty() ? kTerminatorType : table.front().type;
+        layout.mapFormat = (firstType & 0x80) ? kFormat1 : kFormat32;
+        layout.mapFormatDetected = true;
+    }
+    layout.volumeFormat = givenFormat(options.volumeFormat);
+    if (layout.volumeFormat == kFormatUnset) layout.volumeFormat = layout.mapFormat;
+    layout.entryLength = layout.mapFormat == kFormat1 ? 5 : 6;
+    layout.unpackingMode = givenFormat(options.unpackingMode);
+    if (layout.unpackingMode == kFormatUnset) layout.unpackingMode = layout.volumeFormat;
+    return layout;
+}
+
+Entry decodeEntry(const uint8_t* bytes, int32_t mapFormat) {
+    Entry entry;
     entry.id = readLe16(bytes);
     entry.volumeOffset = mapFormat == kFormat1 ? readLe24(bytes + 2) * 2 : readLe32(bytes + 2);
     return entry;
 }
 
-void listDirectories(FILE* map, FILE* volume, const DirectoryTable& table,
-                     const RunSettings& settings, int entryLength) {
-    int32_t entryNumber = 1;
-    for (int slot = 0; slot + 1 < table.count; ++slot) {
-        const DirectoryDescriptor& directory = table.slots[slot];
-        if (directory.type == kTerminatorType) break;
-        uint16_t remaining = static_cast<uint16_t>(table.slots[slot + 1].offset - directory.offset);
-        const char* name = typeName(directory.type);
-        std::printf("Directory type %d (%s), offs= %x, len= %x (%d entries) :\n", directory.type,
-                    name ? name : "unknown", directory.offset, remaining, remaining / entryLength);
-        std::fseek(map, directory.offset, SEEK_SET);
-        while (remaining >= entryLength) {
-            uint8_t bytes[6];
-            if (std::fread(bytes, 1, static_cast<size_t>(entryLength), map) !=
-                static_cast<size_t>(entryLength))
-                break;  // the map ends inside this directory
-            const MapEntry entry = decodeMapEntry(bytes, settings.mapFormat);
-            std::printf("  #%5ld: id=%5u: vol= %2d, offs= %8lx", static_cast<long>(entryNumber),
-                        entry.id, 0, static_cast<unsigned long>(entry.volumeOffset));
-            if (settings.dumpIndex == -1 || settings.dumpIndex == entryNumber)
-                extractEntry(entry, directory.type, settings, volume, map);
-            std::printf("\n");
-            remaining = static_cast<uint16_t>(remaining - entryLength);
-            ++entryNumber;
+}  // namespace
+
+void indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive) {
+    const std::vector<Descriptor> table = readDescriptors(map, size);
+    archive.layout = resolveDefaults(options, table);
+    const size_t entryLength = static_cast<size_t>(archive.layout.entryLength);
+    // Each descriptor but the last read opens a directory that ends where the
+    // next one begins; the walk stops at the terminator.
+    for (size_t slot = 0; slot + 1 < table.size() && table[slot].type != kTerminatorType; ++slot) {
+        Directory directory;
+        directory.type = table[slot].type;
+        directory.offset = table[slot].offset;
+        directory.length = static_cast<uint16_t>(table[slot + 1].offset - table[slot].offset);
+        directory.firstEntry = static_cast<uint32_t>(archive.entries.size());
+        size_t at = directory.offset;
+        size_t remaining = directory.length;
+        for (; remaining >= entryLength && at + entryLength <= size; remaining -= entryLength, at += entryLength) {
+            Entry entry = decodeEntry(map + at, archive.layout.mapFormat);
+            entry.type = directory.type;
+            entry.directory = static_cast<uint32_t>(archive.directories.size());
+            archive.entries.push_back(entry);
+            ++directory.entryCount;
         }
-        if (remaining != 0) std::printf("Hole! len= %d bytes\n", remaining);
-        std::printf("\n");
+        directory.holeBytes = static_cast<uint32_t>(remaining);
+        archive.directories.push_back(directory);
     }
 }
 

@@ -1,20 +1,16 @@
 #include "archive/platform_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <algorithm>
 
 #if defined(_WIN32)
-#include <io.h>
 #include <windows.h>
 #include <winioctl.h>
-
-// MinGW's start-up code expands wildcards in the arguments only when asked,
-// as a Unix shell would have done before the program starts.
-extern "C" {
-int _dowildcard = -1;
-}
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace ploxen::platform {
@@ -23,135 +19,165 @@ namespace ploxen::platform {
 
 namespace {
 
-HANDLE handleOf(FILE* file) { return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))); }
+HANDLE handleOf(const InputFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
 
-bool isDirectory(FILE* file) {
-    struct _stat64 status;
-    return _fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) == _S_IFDIR;
-}
+// One call moves at most this much, whatever was asked.
+constexpr size_t kLargestRead = size_t{1} << 30;
 
 }  // namespace
 
-FILE* openUntruncated(const char* name) {
-    const int fd = _open(name, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
-    FILE* file = _fdopen(fd, "rb+");
-    if (file == nullptr) _close(fd);
-    return file;
+bool openForReading(const char* path, InputFile& file) {
+    if (path == nullptr) return false;
+    // Without FILE_FLAG_BACKUP_SEMANTICS a directory does not open.
+    const HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    file.handle = reinterpret_cast<intptr_t>(handle);
+    return true;
 }
 
-bool sameFile(FILE* a, FILE* b) {
-    if (a == nullptr || b == nullptr) return false;
-    BY_HANDLE_FILE_INFORMATION x;
-    BY_HANDLE_FILE_INFORMATION y;
-    if (!GetFileInformationByHandle(handleOf(a), &x) || !GetFileInformationByHandle(handleOf(b), &y)) return false;
-    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-           x.nFileIndexLow == y.nFileIndexLow;
+void closeFile(InputFile& file) {
+    if (file.open()) CloseHandle(handleOf(file));
+    file.handle = -1;
 }
 
-bool setFileSize(FILE* file, uint64_t size) {
-    if (std::fflush(file) != 0) return false;
-    const HANDLE handle = handleOf(file);
-    uint64_t current = 0;
-    if (fileSize(file, current) && size > current) {
-        // A sparse file keeps the unwritten part as a hole; where the file
-        // system has no sparse files the request fails and the file is
-        // extended all the same.
-        DWORD returned = 0;
-        DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-    }
-    LARGE_INTEGER position;
-    position.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
-}
-
-bool fileSize(FILE* file, uint64_t& size) {
-    struct _stat64 status;
-    if (_fstat64(_fileno(file), &status) != 0) return false;
-    if ((status.st_mode & _S_IFMT) == _S_IFREG && status.st_size >= 0) {
-        size = static_cast<uint64_t>(status.st_size);
+bool fileSize(const InputFile& file, uint64_t& size) {
+    LARGE_INTEGER length;
+    if (GetFileType(handleOf(file)) == FILE_TYPE_DISK && GetFileSizeEx(handleOf(file), &length) &&
+        length.QuadPart >= 0) {
+        size = static_cast<uint64_t>(length.QuadPart);
         return true;
     }
     // A raw drive or volume (\\.\PhysicalDrive1, \\.\A:) tells its length
     // through its driver.
-    GET_LENGTH_INFORMATION length;
+    GET_LENGTH_INFORMATION info;
     DWORD returned = 0;
-    if (!DeviceIoControl(handleOf(file), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length, &returned,
+    if (!DeviceIoControl(handleOf(file), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &info, sizeof info, &returned,
                          nullptr) ||
-        length.Length.QuadPart < 0)
+        info.Length.QuadPart < 0)
         return false;
-    size = static_cast<uint64_t>(length.Length.QuadPart);
+    size = static_cast<uint64_t>(info.Length.QuadPart);
     return true;
 }
 
-bool seekTo(FILE* file, uint64_t offset) {
-    return offset <= INT64_MAX && _fseeki64(file, static_cast<int64_t>(offset), SEEK_SET) == 0;
+size_t readAt(const InputFile& file, uint64_t offset, uint8_t* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        // A read with an offset of its own, on a handle opened for
+        // synchronous reads, leaves no shared position to race on.
+        OVERLAPPED at{};
+        const uint64_t position = offset + done;
+        at.Offset = static_cast<DWORD>(position);
+        at.OffsetHigh = static_cast<DWORD>(position >> 32);
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min(size - done, kLargestRead));
+        if (!ReadFile(handleOf(file), buffer + done, want, &got, &at) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+size_t readFromStart(const InputFile& file, uint8_t* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min(size - done, kLargestRead));
+        if (!ReadFile(handleOf(file), buffer + done, want, &got, nullptr) || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+FileIdentity identityOf(const InputFile& file) {
+    FileIdentity identity;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (file.open() && GetFileInformationByHandle(handleOf(file), &info)) {
+        identity.device = info.dwVolumeSerialNumber;
+        identity.index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+        identity.known = true;
+    }
+    return identity;
 }
 
 #else
 
 namespace {
 
-bool isDirectory(FILE* file) {
-    struct stat status;
-    return fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode);
-}
+int descriptorOf(const InputFile& file) { return static_cast<int>(file.handle); }
+
+constexpr size_t kLargestRead = size_t{1} << 30;
 
 }  // namespace
 
-FILE* openUntruncated(const char* name) {
-    const int fd = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    FILE* file = fdopen(fd, "rb+");
-    if (file == nullptr) close(fd);
-    return file;
-}
-
-bool sameFile(FILE* a, FILE* b) {
-    if (a == nullptr || b == nullptr) return false;
-    struct stat x;
-    struct stat y;
-    return fstat(fileno(a), &x) == 0 && fstat(fileno(b), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
-bool setFileSize(FILE* file, uint64_t size) {
-    return std::fflush(file) == 0 && size <= INT64_MAX && ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
-}
-
-bool fileSize(FILE* file, uint64_t& size) {
+bool openForReading(const char* path, InputFile& file) {
+    if (path == nullptr) return false;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat status;
-    if (fstat(fileno(file), &status) != 0) return false;
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(fd);
+        return false;
+    }
+    file.handle = fd;
+    return true;
+}
+
+void closeFile(InputFile& file) {
+    if (file.open()) close(descriptorOf(file));
+    file.handle = -1;
+}
+
+bool fileSize(const InputFile& file, uint64_t& size) {
+    struct stat status;
+    if (fstat(descriptorOf(file), &status) != 0) return false;
     if (S_ISREG(status.st_mode) && status.st_size >= 0) {
         size = static_cast<uint64_t>(status.st_size);
         return true;
     }
     if (!S_ISBLK(status.st_mode)) return false;
-    // A block device (a disc image on a loop device, a raw drive) reports no
-    // size of its own; its end is where a seek to the end lands. The
-    // descriptor's position is put back, so the buffered stream sees no change.
-    const int fd = fileno(file);
-    const off_t here = lseek(fd, 0, SEEK_CUR);
-    const off_t end = here < 0 ? -1 : lseek(fd, 0, SEEK_END);
-    if (here < 0 || lseek(fd, here, SEEK_SET) != here || end < 0) return false;
+    // A block device reports no size of its own; its end is where a seek to
+    // the end lands. Reads are positioned, so moving the offset costs nothing.
+    const off_t end = lseek(descriptorOf(file), 0, SEEK_END);
+    if (end < 0) return false;
     size = static_cast<uint64_t>(end);
     return true;
 }
 
-bool seekTo(FILE* file, uint64_t offset) {
-    static_assert(sizeof(off_t) >= 8, "offsets up to 4 GiB need a 64-bit off_t");
-    return offset <= INT64_MAX && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+size_t readAt(const InputFile& file, uint64_t offset, uint8_t* buffer, size_t size) {
+    static_assert(sizeof(off_t) >= 8, "volume offsets up to 4 GiB need a 64-bit off_t");
+    size_t done = 0;
+    while (done < size && offset + done <= static_cast<uint64_t>(INT64_MAX)) {
+        const ssize_t got = pread(descriptorOf(file), buffer + done, std::min(size - done, kLargestRead),
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+size_t readFromStart(const InputFile& file, uint8_t* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(descriptorOf(file), buffer + done, std::min(size - done, kLargestRead));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+FileIdentity identityOf(const InputFile& file) {
+    FileIdentity identity;
+    struct stat status;
+    if (file.open() && fstat(descriptorOf(file), &status) == 0) {
+        identity.device = static_cast<uint64_t>(status.st_dev);
+        identity.index = static_cast<uint64_t>(status.st_ino);
+        identity.known = true;
+    }
+    return identity;
 }
 
 #endif
-
-FILE* openForReading(const char* path) {
-    if (path == nullptr) return nullptr;
-    FILE* file = std::fopen(path, "rb");
-    if (file != nullptr && isDirectory(file)) {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
 
 }  // namespace ploxen::platform

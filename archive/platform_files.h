@@ -1,33 +1,45 @@
-// The few file operations that differ between operating systems. Everything
-// else in the tool uses standard buffered I/O.
+// The file operations of the library that differ between operating
+// systems: opening an archive file for reading, its size, and positioned
+// reads, which leave no shared file position behind, so that several
+// threads may read one open file at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 namespace ploxen::platform {
 
-// Opens an archive file for binary reading. A directory, which some systems
-// open as an empty file, counts as a file that can't be opened (nullptr).
-FILE* openForReading(const char* path);
+// An open file: a descriptor, or a Windows handle held as an integer.
+struct InputFile {
+    intptr_t handle = -1;
+    bool open() const { return handle != -1; }
+};
 
-// Opens or creates an output file for binary reading and writing without
-// emptying it, so that its identity can be checked before anything is lost.
-FILE* openUntruncated(const char* name);
+// Opens a file for reading. A directory counts as a file that can't be
+// opened (false).
+bool openForReading(const char* path, InputFile& file);
+void closeFile(InputFile& file);
 
-// True when both open files are the same file on disk, whatever names or
-// links reached them: device (or volume serial) and file index compared.
-bool sameFile(FILE* a, FILE* b);
+// The size of a file in bytes: a regular file's, or a block device's (a
+// disc image on a loop device, a raw drive), found at its end. False where
+// none can be told (a pipe, a character device).
+bool fileSize(const InputFile& file, uint64_t& size);
 
-// Sets the size of an open file, flushing its buffer first. Growing leaves
-// the new bytes unwritten: they read as zeros and, where the file system
-// supports holes, take no disk blocks.
-bool setFileSize(FILE* file, uint64_t size);
+// Reads up to `size` bytes at `offset`, going on after short reads, and
+// returns how many it got: fewer at the end of the file, 0 where the file
+// can't be read there.
+size_t readAt(const InputFile& file, uint64_t offset, uint8_t* buffer, size_t size);
 
-// The size of an open file in bytes; false when it can't be told.
-bool fileSize(FILE* file, uint64_t& size);
+// Reads up to `size` bytes from the file's current position, which need
+// not be seekable (a pipe), going on after short reads; returns the count.
+size_t readFromStart(const InputFile& file, uint8_t* buffer, size_t size);
 
-// Sets the read position to an absolute offset, beyond 2 GiB included.
-bool seekTo(FILE* file, uint64_t offset);
+// Where a file lives: device (or volume serial) and file index.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t index = 0;
+    bool known = false;
+};
+FileIdentity identityOf(const InputFile& file);
 
 }  // namespace ploxen::platform

@@ -70,8 +70,7 @@ template <typename Decoder>
 void runDecoder(benchmark::State& state, Decoder decoder, const Bytes& packed, const Bytes& original) {
     Bytes output(original.size());
     for (auto _ : state) {
-        const uint32_t produced = decoder(packed.data(), static_cast<uint32_t>(packed.size()), output.data(),
-                                          static_cast<uint32_t>(output.size()));
+        const size_t produced = decoder(packed.data(), packed.size(), output.data(), output.size()).produced;
         benchmark::DoNotOptimize(produced);
         benchmark::ClobberMemory();
     }
@@ -101,7 +100,7 @@ void BM_Dcl(benchmark::State& state) {
     state.SetLabel(std::string(kindName(kind)) + (coded ? " coded" : " plain") + " k=" + std::to_string(k) + " " +
                    ploxen::dclWalkName(walk));
     const Bytes packed = ploxen::test::dclImplode(data(kind), coded, k);
-    auto decoder = [walk](const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize) {
+    auto decoder = [walk](const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
         return ploxen::dclExplodeWith(walk, in, inSize, out, outSize);
     };
     runDecoder(state, decoder, packed, data(kind));

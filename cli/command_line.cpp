@@ -98,15 +98,4 @@ void parseCommandLine(int argc, const char* const* argv, RunSettings& settings) 
     }
 }
 
-int resolveDefaults(RunSettings& settings) {
-    if (settings.volumeFormat == kFormatUnset)
-        settings.volumeFormat = settings.mapFormat == kFormat1 ? kFormat1 : kFormat32;
-    const int entryLength = settings.mapFormat == kFormat1 ? 5 : 6;
-    if (settings.unpackingMode == kFormatUnset)
-        settings.unpackingMode = settings.volumeFormat == kFormat1 ? kFormat1 : kFormat32;
-    if (settings.volumeName == nullptr)
-        settings.volumeName = settings.volumeFormat == kFormat1 ? "resource.000" : "reszeb.000";
-    return entryLength;
-}
-
 }  // namespace ploxen

@@ -1,4 +1,4 @@
-// Command-line parsing and the settings that follow from the map.
+// Command-line parsing.
 //
 // Switches come in groups: an argument that starts with "/" holds one or more
 // switches, each introduced by "/". Every other argument is positional: the
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "archive/run_settings.h"
+#include "cli/run_settings.h"
 
 namespace ploxen {
 
@@ -26,9 +26,5 @@ void warnStrange(const char* word);
 // clamped to its nearest end, so they never turn into -1 or another entry
 // number by wrapping.
 int32_t parseDumpIndex(const char* text);
-
-// Completes the settings once the map format is known and returns the map
-// entry length in bytes (5 or 6).
-int resolveDefaults(RunSettings& settings);
 
 }  // namespace ploxen

@@ -1,12 +1,7 @@
-#include <csignal>
-
+#include "cli/output_files.h"
 #include "cli/run.h"
 
 int main(int argc, char** argv) {
-#ifdef SIGXFSZ
-    // A write past a file size limit then fails with an error, reported as
-    // " Output error!", instead of ending the whole run.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    ploxen::output::ignoreFileSizeSignal();
     return ploxen::runPloxen(argc, argv);
 }

@@ -2,14 +2,10 @@
 
 #include <cstdio>
 
-#include "archive/map.h"
-#include "archive/platform_files.h"
-#include "archive/run_settings.h"
 #include "cli/command_line.h"
-
-#ifndef PLOXEN_VERSION
-#define PLOXEN_VERSION "0.0.0"
-#endif
+#include "cli/listing.h"
+#include "cli/run_settings.h"
+#include "ploxen/ploxen.hpp"
 
 namespace ploxen {
 namespace {
@@ -24,7 +20,7 @@ void printUsage() {
 }  // namespace
 
 int runPloxen(int argc, const char* const* argv) {
-    std::printf("ploxen %s - resource archive lister and extractor\n", PLOXEN_VERSION);
+    std::printf("ploxen %s - resource archive lister and extractor\n", versionText());
     if (argc < 2) {
         printUsage();
         return kExitUsage;
@@ -32,23 +28,28 @@ int runPloxen(int argc, const char* const* argv) {
     RunSettings settings;
     parseCommandLine(argc, argv, settings);
 
-    FILE* map = platform::openForReading(settings.mapPath);
-    if (map == nullptr) {
+    ArchiveOptions options;
+    options.mapFormat = settings.mapFormat;
+    options.volumeFormat = settings.volumeFormat;
+    options.unpackingMode = settings.unpackingMode;
+    ArchiveHandle archive;
+    if (openArchive(settings.mapPath, settings.volumeName, options, archive) != Status::Ok) {
         std::printf("Can't open map file!\n");
+        std::fflush(stdout);
         return kExitNoMap;
     }
-    DirectoryTable table;
-    readDirectoryTable(map, settings, table);
-    const int entryLength = resolveDefaults(settings);
+    const ArchiveLayout layout = archiveLayout(*archive);
+    if (layout.mapFormatDetected) std::printf("Detected ZEB%s map format...\n", formatText(layout.mapFormat));
+    settings.mapFormat = layout.mapFormat;
+    settings.volumeFormat = layout.volumeFormat;
+    settings.unpackingMode = layout.unpackingMode;
+    settings.volumeName = archiveVolumeName(*archive);
     std::printf("Using ZEB%s map format, ZEB%s volume format, ZEB%s unpacking mode and%sheader\n",
                 formatText(settings.mapFormat), formatText(settings.volumeFormat),
                 formatText(settings.unpackingMode), settings.headerFlag == 1 ? " " : " no ");
     std::printf("Volume name: %s\n", settings.volumeName);
 
-    FILE* volume = platform::openForReading(settings.volumeName);
-    listDirectories(map, volume, table, settings, entryLength);
-    std::fclose(map);
-    if (volume != nullptr) std::fclose(volume);
+    listDirectories(*archive, settings);
     std::fflush(stdout);
     return kExitDone;
 }

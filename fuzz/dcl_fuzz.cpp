@@ -3,13 +3,11 @@
 #include "fuzz/decoder_input.h"
 #include "unpack/dcl.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) { return ploxen::fuzz::silenceStandardOutput(); }
-
 // Every table walk the processor has decodes the stream to the same bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto decodeWith = [data, size](ploxen::DclWalk walk) {
         return ploxen::fuzz::decodeInput(
-            [walk](const uint8_t* in, uint32_t inSize, uint8_t* out, uint32_t outSize) {
+            [walk](const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
                 return ploxen::dclExplodeWith(walk, in, inSize, out, outSize);
             },
             data, size);

@@ -9,9 +9,6 @@
 
 namespace ploxen::fuzz {
 
-// The decoders' messages go to standard output; fuzzing discards them.
-inline int silenceStandardOutput() { return std::freopen("/dev/null", "w", stdout) == nullptr ? 1 : 0; }
-
 // Runs a decoder on heap copies of exactly the stream's and the output's
 // size, so that AddressSanitizer reports any access outside either, and
 // returns the bytes it produced.
@@ -22,7 +19,7 @@ std::vector<uint8_t> decodeInput(Decoder decoder, const uint8_t* data, size_t si
     std::vector<uint8_t> packed(data + 2, data + size);
     packed.shrink_to_fit();
     std::vector<uint8_t> output(outputSize);
-    const uint32_t produced = decoder(packed.data(), static_cast<uint32_t>(packed.size()), output.data(), outputSize);
+    const size_t produced = decoder(packed.data(), packed.size(), output.data(), output.size()).produced;
     if (produced > outputSize) std::abort();
     output.resize(produced);
     return output;

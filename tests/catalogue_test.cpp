@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "archive/catalogue.h"
+#include "ploxen/catalogue.hpp"
 
 namespace ploxen {
 namespace {

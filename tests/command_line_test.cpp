@@ -104,35 +104,6 @@ TEST(CommandLine, DumpIndexBeyondThirtyTwoBitsIsClamped) {
     EXPECT_EQ(parseDumpIndex("\t\n 42"), 42);
 }
 
-TEST(CommandLine, DefaultsFollowMapThenVolumeFormat) {
-    struct Case {
-        int32_t map, volume, mode;
-        const char* name;
-        int32_t wantVolume, wantMode;
-        const char* wantName;
-        int wantEntryLength;
-    };
-    const Case cases[] = {
-        {1, 0, 0, nullptr, 1, 1, "resource.000", 5},
-        {32, 0, 0, nullptr, 32, 32, "reszeb.000", 6},
-        {1, 32, 0, nullptr, 32, 32, "reszeb.000", 5},  // the mode follows the volume
-        {32, 1, 0, nullptr, 1, 1, "resource.000", 6},
-        {1, 0, 32, nullptr, 1, 32, "resource.000", 5},
-        {1, 0, 0, "", 1, 1, "", 5},  // an empty /n stays empty
-    };
-    for (const Case& c : cases) {
-        RunSettings settings;
-        settings.mapFormat = c.map;
-        settings.volumeFormat = c.volume;
-        settings.unpackingMode = c.mode;
-        settings.volumeName = c.name;
-        EXPECT_EQ(resolveDefaults(settings), c.wantEntryLength);
-        EXPECT_EQ(settings.volumeFormat, c.wantVolume);
-        EXPECT_EQ(settings.unpackingMode, c.wantMode);
-        EXPECT_STREQ(settings.volumeName, c.wantName);
-    }
-}
-
 using test::runProgram;
 
 TEST(CommandLineRun, NoArgumentsPrintsUsage) {

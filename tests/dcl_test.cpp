@@ -13,33 +13,33 @@ namespace {
 using test::bytesOf;
 using test::decode;
 
-const std::string kUnderflow = "PKWDCLUnp: Dictionary underflow\n";
-const std::string kFlexflag = "PKWDCLUnp: Strange flexflag\n";
-const std::string kDictionary = "PKWDCLUnp: Strange dictionary size\n";
-const std::string kOverflow = "PKWDCLUnp: Output overflow\n";
-const std::string kEndOfData = "PKWDCLUnp: Unexpected end of packed data\n";
-const std::string kOutOfRange = "PKWDCLUnp: Dictionary size out of range\n";
+const test::Outcome kUnderflow{Status::DictionaryUnderflow};
+const test::Outcome kFlexflag{Status::Ok, true, false};
+const test::Outcome kDictionary{Status::Ok, false, true};
+const test::Outcome kOverflow{Status::OutputOverflow};
+const test::Outcome kEndOfData{Status::TruncatedInput};
+const test::Outcome kOutOfRange{Status::DictionarySizeOutOfRange};
 
 TEST(Dcl, ReferenceStreams) {
     struct Case {
         std::vector<uint8_t> packed;
         std::string output;
-        std::string messages;
+        test::Outcome outcome;
     };
     const Case cases[] = {
-        {{0x00, 0x04, 0x01, 0xFF}, "", ""},
-        {{0x00, 0x04, 0xC2, 0x88, 0x19, 0x0B, 0xF8, 0x07}, "abc", ""},
-        {{0x01, 0x04, 0x0E, 0x93, 0x11, 0xF0, 0x0F}, "abc", ""},
-        {{0x00, 0x04, 0xC2, 0x7A, 0x08, 0xF8, 0x07}, "aaaaaa", ""},
-        {{0x00, 0x04, 0xC2, 0x88, 0x95, 0x23, 0xE0, 0x1F}, "ababababa", ""},
-        {{0x00, 0x06, 0xC2, 0x88, 0xED, 0x05, 0xFC, 0x03}, "abab", ""},
-        {{0x00, 0x06, 0xC2, 0x88, 0xFD, 0x20, 0xE0, 0x1F}, "ababa", ""},
-        {{0x00, 0x04, 0xC2, 0x12, 0x43, 0xC0, 0x3F}, std::string(11, 'a'), ""},
-        {{0x00, 0x04, 0xC2, 0x02, 0xFC, 0x87, 0x80, 0x7F}, std::string(519, 'a'), ""},
+        {{0x00, 0x04, 0x01, 0xFF}, "", test::kClean},
+        {{0x00, 0x04, 0xC2, 0x88, 0x19, 0x0B, 0xF8, 0x07}, "abc", test::kClean},
+        {{0x01, 0x04, 0x0E, 0x93, 0x11, 0xF0, 0x0F}, "abc", test::kClean},
+        {{0x00, 0x04, 0xC2, 0x7A, 0x08, 0xF8, 0x07}, "aaaaaa", test::kClean},
+        {{0x00, 0x04, 0xC2, 0x88, 0x95, 0x23, 0xE0, 0x1F}, "ababababa", test::kClean},
+        {{0x00, 0x06, 0xC2, 0x88, 0xED, 0x05, 0xFC, 0x03}, "abab", test::kClean},
+        {{0x00, 0x06, 0xC2, 0x88, 0xFD, 0x20, 0xE0, 0x1F}, "ababa", test::kClean},
+        {{0x00, 0x04, 0xC2, 0x12, 0x43, 0xC0, 0x3F}, std::string(11, 'a'), test::kClean},
+        {{0x00, 0x04, 0xC2, 0x02, 0xFC, 0x87, 0x80, 0x7F}, std::string(519, 'a'), test::kClean},
         {{0x00, 0x04, 0x1F, 0x02, 0xFE, 0x01}, "", kUnderflow},
         {{0x00, 0x04, 0xC2, 0x88, 0x7D, 0xA1, 0x17, 0xF0, 0x0F}, "ab", kUnderflow},
         {{0x02, 0x04, 0x4E, 0xC0, 0x3F}, "a", kFlexflag},
-        {{0x80, 0x04, 0x4E, 0xC0, 0x3F}, "a", ""},
+        {{0x80, 0x04, 0x4E, 0xC0, 0x3F}, "a", test::kClean},
         {{0x01, 0x07, 0x4E, 0xC0, 0x3F}, "a", kDictionary},
         {{0x00, 0x03, 0xC2, 0x3E, 0x02, 0xFE, 0x01}, "aaaa", kDictionary},
         {{0x02, 0x09, 0x4E, 0xC0, 0x3F}, "a", kFlexflag + kDictionary},
@@ -49,7 +49,7 @@ TEST(Dcl, ReferenceStreams) {
         const auto d = decode(dclExplode, c.packed, 1024);
         EXPECT_EQ(d.output, bytesOf(c.output));
         EXPECT_EQ(d.result, c.output.size());
-        EXPECT_EQ(d.messages, c.messages);
+        EXPECT_EQ(d.outcome, c.outcome);
     }
 }
 
@@ -79,7 +79,7 @@ TEST(Dcl, WellFormedStreamIgnoresTheBytesAfterIt) {
         for (int i = 0; i < 8; ++i) padded.push_back(static_cast<uint8_t>(fill));
         const auto d = decode(dclExplode, padded, 9);
         EXPECT_EQ(d.output, bytesOf("ababababa"));
-        EXPECT_EQ(d.messages, "");
+        EXPECT_EQ(d.outcome, test::kClean);
     }
 }
 
@@ -89,7 +89,7 @@ TEST(Dcl, StaysInsideBothBuffers) {
         std::vector<uint8_t> packed;
         size_t outputSize;
         std::string output;
-        std::string messages;
+        test::Outcome outcome;
     };
     const Case cases[] = {
         {"literal past the end", {0x00, 0x04, 0xC2, 0x88, 0x19, 0x0B, 0xF8, 0x07}, 2, "ab", kOverflow},
@@ -106,7 +106,7 @@ TEST(Dcl, StaysInsideBothBuffers) {
         SCOPED_TRACE(c.what);
         const auto d = decode(dclExplode, c.packed, c.outputSize);
         EXPECT_EQ(d.output, bytesOf(c.output));
-        EXPECT_EQ(d.messages, c.messages);
+        EXPECT_EQ(d.outcome, c.outcome);
     }
 }
 
@@ -135,8 +135,8 @@ TEST(Dcl, DictionarySizesOutsideTheFormat) {
         writer.end();
         const auto d = decode(dclExplode, writer.finish(), 64);
         EXPECT_EQ(d.output, bytesOf(expected));
-        const std::string warning = (k >= 4 && k <= 6) ? "" : kDictionary;
-        EXPECT_EQ(d.messages, usable ? warning : warning + kOutOfRange);
+        const test::Outcome warning = (k >= 4 && k <= 6) ? test::kClean : kDictionary;
+        EXPECT_EQ(d.outcome, usable ? warning : warning + kOutOfRange);
     }
 }
 
@@ -179,7 +179,7 @@ TEST(Dcl, EveryLengthAndTheFarthestDistances) {
         for (uint32_t length = 2; length <= 518; ++length) copy(length, 1 + length % 200);
         writer.end();
         const auto d = decode(dclExplode, writer.finish(), expected.size());
-        EXPECT_EQ(d.messages, "");
+        EXPECT_EQ(d.outcome, test::kClean);
         EXPECT_TRUE(d.output == expected);
     }
 }

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "archive/byte_order.h"
-#include "archive/platform_files.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/dcl_encoder.h"
 #include "tests/support/lzs_encoder.h"
@@ -219,16 +219,19 @@ TEST(Extract, EntriesPastTwoGigabytesOfASparseVolume) {
     b.directories.push_back({2, {{1, 0x80000010u}, {2, 0xFFFFF000u}}, 0});
     Workspace w;
     test::writeFile(w.dir.file(w.mapName), b.map());
-    FILE* volume = std::fopen(w.dir.file(w.volumeName).c_str(), "wb");
-    ASSERT_NE(volume, nullptr);
-    ASSERT_TRUE(platform::setFileSize(volume, 0xFFFFF000u));  // a hole, where the file system has them
     const Bytes lowRecord = concat(test::volumeHeader(32, 64, 64), low);
     const Bytes highRecord = concat(test::volumeHeader(32, static_cast<uint32_t>(highPacked.size()), 3000), highPacked);
-    ASSERT_TRUE(platform::seekTo(volume, 0x80000010u));
-    ASSERT_EQ(std::fwrite(lowRecord.data(), 1, lowRecord.size(), volume), lowRecord.size());
-    ASSERT_TRUE(platform::seekTo(volume, 0xFFFFF000u));
-    ASSERT_EQ(std::fwrite(highRecord.data(), 1, highRecord.size(), volume), highRecord.size());
-    ASSERT_EQ(std::fclose(volume), 0);
+    {
+        const std::string path = w.dir.file(w.volumeName);
+        test::writeFile(path, {});
+        std::filesystem::resize_file(path, 0xFFFFF000u);  // a hole, where the file system has them
+        std::fstream volume(path, std::ios::binary | std::ios::in | std::ios::out);
+        volume.seekp(std::streamoff{0x80000010});
+        volume.write(reinterpret_cast<const char*>(lowRecord.data()), static_cast<std::streamsize>(lowRecord.size()));
+        volume.seekp(std::streamoff{0xFFFFF000u});
+        volume.write(reinterpret_cast<const char*>(highRecord.data()), static_cast<std::streamsize>(highRecord.size()));
+        ASSERT_TRUE(volume.good());
+    }
     const auto result = w.run({}, "-1");
     const auto lines = entryLines(result.output);
     ASSERT_EQ(lines.size(), 2u) << result.output;

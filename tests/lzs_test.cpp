@@ -13,23 +13,23 @@ namespace {
 using test::bytesOf;
 using test::decode;
 
-const std::string kUnderflow = "LZSUnp: Dictionary underflow\n";
-const std::string kOverflow = "LZSUnp: Output overflow\n";
-const std::string kEndOfData = "LZSUnp: Unexpected end of packed data\n";
+const test::Outcome kUnderflow{Status::DictionaryUnderflow};
+const test::Outcome kOverflow{Status::OutputOverflow};
+const test::Outcome kEndOfData{Status::TruncatedInput};
 
 TEST(Lzs, ReferenceStreams) {
     struct Case {
         std::vector<uint8_t> packed;
         std::string output;
-        std::string messages;
+        test::Outcome outcome;
     };
     const Case cases[] = {
-        {{0xC0, 0x00}, "", ""},
-        {{0x30, 0x98, 0x8C, 0x78, 0x00}, "abc", ""},
-        {{0x30, 0xE0, 0x73, 0x00}, "aaaaaa", ""},
-        {{0x30, 0x98, 0xB0, 0x5D, 0x80}, "ababababa", ""},
-        {{0x30, 0x98, 0x8C, 0x66, 0x48, 0x02, 0x18, 0x00}, "abcdab", ""},
-        {{0x30, 0x98, 0xB0, 0x46, 0x00}, "abab", ""},
+        {{0xC0, 0x00}, "", test::kClean},
+        {{0x30, 0x98, 0x8C, 0x78, 0x00}, "abc", test::kClean},
+        {{0x30, 0xE0, 0x73, 0x00}, "aaaaaa", test::kClean},
+        {{0x30, 0x98, 0xB0, 0x5D, 0x80}, "ababababa", test::kClean},
+        {{0x30, 0x98, 0x8C, 0x66, 0x48, 0x02, 0x18, 0x00}, "abcdab", test::kClean},
+        {{0x30, 0x98, 0xB0, 0x46, 0x00}, "abab", test::kClean},
         {{0xC0, 0x98, 0x00}, "", kUnderflow},
         {{0x30, 0x98, 0xB0, 0x61, 0xEB, 0x00}, "ab", kUnderflow},
     };
@@ -38,7 +38,7 @@ TEST(Lzs, ReferenceStreams) {
         const auto d = decode(lzsUnpack, c.packed, 64);
         EXPECT_EQ(d.output, bytesOf(c.output));
         EXPECT_EQ(d.result, c.output.size());
-        EXPECT_EQ(d.messages, c.messages);
+        EXPECT_EQ(d.outcome, c.outcome);
     }
 }
 
@@ -106,7 +106,7 @@ TEST(Lzs, WellFormedStreamIgnoresTheBytesAfterIt) {
         for (int i = 0; i < 8; ++i) padded.push_back(static_cast<uint8_t>(fill));
         const auto d = decode(lzsUnpack, padded, 9);
         EXPECT_EQ(d.output, bytesOf("ababababa"));
-        EXPECT_EQ(d.messages, "");
+        EXPECT_EQ(d.outcome, test::kClean);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(Lzs, StaysInsideTheOutputBuffer) {
     for (const Case& c : cases) {
         const auto d = decode(lzsUnpack, c.packed, c.outputSize);
         EXPECT_EQ(d.output, bytesOf(c.output));
-        EXPECT_EQ(d.messages, kOverflow);
+        EXPECT_EQ(d.outcome, kOverflow);
     }
 }
 
@@ -153,7 +153,7 @@ TEST(Lzs, StreamWithoutEndMarkerStopsAtItsLastBit) {
     for (const Case& c : cases) {
         const auto d = decode(lzsUnpack, c.packed, 1 << 24);
         EXPECT_EQ(d.output, bytesOf(c.output));
-        EXPECT_EQ(d.messages, kEndOfData);
+        EXPECT_EQ(d.outcome, kEndOfData);
     }
 }
 
@@ -163,7 +163,7 @@ TEST(Lzs, LongCopyWithOffsetZeroIntoAnEmptyBuffer) {
     writer.end();
     const auto d = decode(lzsUnpack, writer.bits.bytes, 0);
     EXPECT_EQ(d.result, 0u);
-    EXPECT_EQ(d.messages, kOverflow);
+    EXPECT_EQ(d.outcome, kOverflow);
 }
 
 TEST(Lzs, LongCopyWithOffsetZeroWritesZeros) {
@@ -174,7 +174,7 @@ TEST(Lzs, LongCopyWithOffsetZeroWritesZeros) {
     writer.end();
     const auto d = decode(lzsUnpack, writer.bits.bytes, 16);
     EXPECT_EQ(d.output, (std::vector<uint8_t>{'x', 0, 0, 0, 0, 'y'}));
-    EXPECT_EQ(d.messages, "");
+    EXPECT_EQ(d.outcome, test::kClean);
 }
 
 TEST(Lzs, HandWrittenTokens) {
@@ -193,7 +193,7 @@ TEST(Lzs, HandWrittenTokens) {
     writer.end();
     const auto d = decode(lzsUnpack, writer.bits.bytes, expected.size());
     EXPECT_EQ(d.output, expected);
-    EXPECT_EQ(d.messages, "");
+    EXPECT_EQ(d.outcome, test::kClean);
 }
 
 TEST(Lzs, RoundTrips) {

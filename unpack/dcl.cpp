@@ -1,7 +1,6 @@
 #include "unpack/dcl.h"
 
 #include <cstddef>
-#include <cstdio>
 
 #include "unpack/copy_back.h"
 #include "unpack/dcl_walk.h"
@@ -69,13 +68,11 @@ struct NeonWalks {
 };
 #endif
 
-void report(const char* message) { std::printf("PKWDCLUnp: %s\n", message); }
-
 // Decodes the items; the loop takes one window per item (a copy needs at
 // most 1 + 7 + 8 + 8 + 25 = 49 bits, within the 57 a window holds).
 template <typename Walks>
 uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBits, uint8_t* output,
-                      uint8_t* const outputEnd) {
+                      uint8_t* const outputEnd, Status& status) {
     const bool dictionaryUsable = dictionaryBits >= 0 && dictionaryBits <= kMaxDictionaryBits;
     const uint64_t bitLimit = state.streamSize * 8;
     uint8_t* cursor = output;
@@ -89,18 +86,18 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
             } else {
                 const DclCodeEntry* row = Walks::literal(dclLiteralTable(), lowBits(bits >> 1, kDclLiteralPeek));
                 if (row == nullptr) {
-                    report("Unknown literal");
+                    status = Status::UnknownLiteral;
                     break;
                 }
                 literal = static_cast<uint8_t>(row->value);
                 state.bitPosition += 1 + row->codeLength;
             }
             if (state.bitPosition > bitLimit) {
-                report("Unexpected end of packed data");
+                status = Status::TruncatedInput;
                 break;
             }
             if (cursor == outputEnd) {
-                report("Output overflow");
+                status = Status::OutputOverflow;
                 break;
             }
             *cursor++ = literal;
@@ -108,7 +105,7 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
         }
         const DclCodeEntry* lengthRow = Walks::length(dclLengthTable(), lowBits(bits >> 1, kDclLengthPeek));
         if (lengthRow == nullptr) {
-            report("Unknown lenght code");
+            status = Status::UnknownLength;
             break;
         }
         int used = 1 + lengthRow->codeLength;
@@ -118,14 +115,14 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
         if (length == kEndOfStreamLength) break;
         const DclCodeEntry* distanceRow = Walks::distance(dclDistanceTable(), lowBits(bits >> used, kDclDistancePeek));
         if (distanceRow == nullptr) {
-            report("Unknown distance code");
+            status = Status::UnknownDistance;
             break;
         }
         used += distanceRow->codeLength;
         int32_t low = 2;
         if (length != 2) {
             if (!dictionaryUsable) {
-                report("Dictionary size out of range");
+                status = Status::DictionarySizeOutOfRange;
                 break;
             }
             low = dictionaryBits;
@@ -133,11 +130,11 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
         const uint32_t distance = ((uint32_t{distanceRow->value} << low) | lowBits(bits >> used, low)) + 1;
         state.bitPosition += static_cast<uint64_t>(used + low);
         if (state.bitPosition > bitLimit) {
-            report("Unexpected end of packed data");
+            status = Status::TruncatedInput;
             break;
         }
         if (distance > static_cast<uint64_t>(cursor - output)) {
-            report("Dictionary underflow");
+            status = Status::DictionaryUnderflow;
             break;
         }
         const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
@@ -146,27 +143,27 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
         copyBack(cursor, distance, length, outputEnd);
         cursor += length;
         if (overflow) {
-            report("Output overflow");
+            status = Status::OutputOverflow;
             break;
         }
     }
     return cursor;
 }
 
-using ItemLoop = uint8_t* (*)(DclState&, int32_t, int32_t, uint8_t*, uint8_t* const);
+using ItemLoop = uint8_t* (*)(DclState&, int32_t, int32_t, uint8_t*, uint8_t* const, Status&);
 
 // The item loop built for each walk, with the walk inlined into it and the
 // loop compiled for the walk's instruction set.
 #if defined(PLOXEN_WALK_X86)
 PLOXEN_AVX2 __attribute__((flatten)) uint8_t* explodeAvx2(DclState& state, int32_t literalMode, int32_t dictionaryBits,
-                                                          uint8_t* output, uint8_t* const outputEnd) {
-    return explodeItems<Avx2Walks>(state, literalMode, dictionaryBits, output, outputEnd);
+                                                          uint8_t* output, uint8_t* const outputEnd, Status& status) {
+    return explodeItems<Avx2Walks>(state, literalMode, dictionaryBits, output, outputEnd, status);
 }
 
 PLOXEN_AVX512 __attribute__((flatten)) uint8_t* explodeAvx512(DclState& state, int32_t literalMode,
                                                               int32_t dictionaryBits, uint8_t* output,
-                                                              uint8_t* const outputEnd) {
-    return explodeItems<Avx512Walks>(state, literalMode, dictionaryBits, output, outputEnd);
+                                                              uint8_t* const outputEnd, Status& status) {
+    return explodeItems<Avx512Walks>(state, literalMode, dictionaryBits, output, outputEnd, status);
 }
 #endif
 
@@ -270,25 +267,30 @@ const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek
     }
 }
 
-uint32_t dclExplode(const uint8_t* packed, uint32_t packedSize, uint8_t* output, uint32_t outputSize) {
+DclResult dclExplode(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t outputSize) noexcept {
     return dclExplodeWith(dclBestWalk(), packed, packedSize, output, outputSize);
 }
 
-uint32_t dclExplodeWith(DclWalk walk, const uint8_t* packed, uint32_t packedSize, uint8_t* output,
-                        uint32_t outputSize) {
+DclResult dclExplodeWith(DclWalk walk, const uint8_t* packed, size_t packedSize, uint8_t* output,
+                         size_t outputSize) noexcept {
+    DclResult result;
+    if ((packed == nullptr && packedSize != 0) || (output == nullptr && outputSize != 0)) {
+        result.status = Status::InvalidArgument;
+        return result;
+    }
     // A header byte the packed bytes do not hold reads as 0.
-    const int32_t literalMode = static_cast<int8_t>(packedSize > 0 ? packed[0] : 0);
-    const int32_t dictionaryBits = static_cast<int8_t>(packedSize > 1 ? packed[1] : 0);
-    if (literalMode > 1) report("Strange flexflag");
-    if (dictionaryBits < 4 || dictionaryBits > 6) report("Strange dictionary size");
+    result.literalMode = static_cast<int8_t>(packedSize > 0 ? packed[0] : 0);
+    result.dictionaryBits = static_cast<int8_t>(packedSize > 1 ? packed[1] : 0);
 
     DclState state;
     state.streamStart = packed + (packedSize > 2 ? 2 : packedSize);
     state.streamSize = packedSize > 2 ? packedSize - 2 : 0;
     state.bitPosition = 0;
     if (!dclWalkAvailable(walk)) walk = DclWalk::OneByOne;
-    const uint8_t* const cursor = itemLoop(walk)(state, literalMode, dictionaryBits, output, output + outputSize);
-    return static_cast<uint32_t>(cursor - output);
+    const uint8_t* const cursor = itemLoop(walk)(state, result.literalMode, result.dictionaryBits, output,
+                                                 output + outputSize, result.status);
+    result.produced = static_cast<size_t>(cursor - output);
+    return result;
 }
 
 }  // namespace ploxen

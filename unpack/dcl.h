@@ -17,18 +17,19 @@
 // Both buffer sizes are known and both are respected:
 //  - Bits past the end of the packed bytes read as 0, and a missing header
 //    byte reads as 0. An item that needs any bit past the end is not carried
-//    out: decoding stops with "PKWDCLUnp: Unexpected end of packed data".
+//    out: decoding stops with TruncatedInput.
 //  - A literal or copy that does not fit in the output writes what fits and
-//    stops with "PKWDCLUnp: Output overflow".
+//    stops with OutputOverflow.
 //  - A dictionary size outside 0..25 (bytes 0x80..0xFF read as negative, and
 //    26..127) gives no usable number of low bits: literals and copies of
 //    length 2 still decode, and the first longer copy stops decoding with
-//    "PKWDCLUnp: Dictionary size out of range".
+//    DictionarySizeOutOfRange.
 // Output bytes the stream does not produce are left to the caller.
 #pragma once
 
 #include <cstdint>
 
+#include "ploxen/codecs.hpp"
 #include "unpack/dcl_tables.h"
 #include "unpack/dcl_walk.h"
 
@@ -52,13 +53,11 @@ uint32_t dclPeekBits(const uint8_t* start, uint64_t size, int32_t n, const uint6
 // its code is consumed and its value returned. -1 when no row matches.
 int32_t dclLookup(DclState& state, DclCodeTable table, int peekWidth);
 
-// Decodes the stream into output and returns the number of bytes written,
-// with the fastest table walk the processor has.
-uint32_t dclExplode(const uint8_t* packed, uint32_t packedSize, uint8_t* output, uint32_t outputSize);
-
-// The same with a given walk (the one-by-one walk where that one is not
-// available), for measuring the walks side by side.
-uint32_t dclExplodeWith(DclWalk walk, const uint8_t* packed, uint32_t packedSize, uint8_t* output,
-                        uint32_t outputSize);
+// dclExplode, the decoder with the fastest table walk the processor has, is
+// part of the public interface. This is the same with a given walk (the
+// one-by-one walk where that one is not available), for measuring the walks
+// side by side.
+DclResult dclExplodeWith(DclWalk walk, const uint8_t* packed, size_t packedSize, uint8_t* output,
+                         size_t outputSize) noexcept;
 
 }  // namespace ploxen

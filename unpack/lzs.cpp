@@ -1,6 +1,5 @@
 #include "unpack/lzs.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "unpack/copy_back.h"
@@ -49,8 +48,6 @@ inline uint32_t shortLength(uint64_t bits, uint32_t& used) {
     return second != 3 ? 5 + second : 0;
 }
 
-void report(const char* message) { std::printf("LZSUnp: %s\n", message); }
-
 }  // namespace
 
 uint32_t lzsReadBits(LzsState& state, int32_t n) {
@@ -65,7 +62,12 @@ int32_t lzsReadLength(LzsState& state) {
     return length != 0 ? static_cast<int32_t>(length) : readLongLength(state);
 }
 
-uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, uint32_t outputSize) {
+DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t outputSize) noexcept {
+    DecodeResult result;
+    if ((packed == nullptr && packedSize != 0) || (output == nullptr && outputSize != 0)) {
+        result.status = Status::InvalidArgument;
+        return result;
+    }
     LzsState state;
     state.inputStart = packed;
     state.inputSize = packedSize;
@@ -81,11 +83,11 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
         if ((bits >> 63) == 0) {  // literal: 0, then 8 bits
             state.bitPosition += 9;
             if (state.bitPosition > bitLimit) {
-                report("Unexpected end of packed data");
+                result.status = Status::TruncatedInput;
                 break;
             }
             if (cursor == outputEnd) {
-                report("Output overflow");
+                result.status = Status::OutputOverflow;
                 break;
             }
             *cursor++ = static_cast<uint8_t>(bits >> 55);
@@ -107,11 +109,11 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
         if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
 
         if (state.bitPosition > bitLimit) {
-            report("Unexpected end of packed data");
+            result.status = Status::TruncatedInput;
             break;
         }
         if (offset > static_cast<uint64_t>(cursor - output)) {
-            report("Dictionary underflow");
+            result.status = Status::DictionaryUnderflow;
             break;
         }
         const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
@@ -126,12 +128,13 @@ uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, 
         }
         cursor += length;
         if (overflow) {
-            report("Output overflow");
+            result.status = Status::OutputOverflow;
             break;
         }
     }
     state.outputCursor = cursor;
-    return static_cast<uint32_t>(state.outputCursor - output);
+    result.produced = static_cast<size_t>(state.outputCursor - output);
+    return result;
 }
 
 }  // namespace ploxen

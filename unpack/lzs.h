@@ -11,20 +11,21 @@
 //
 // Copies run front to back, so an offset shorter than the length repeats the
 // bytes just written. The output buffer is the history: a copy may not reach
-// before its start ("LZSUnp: Dictionary underflow").
+// before its start (DictionaryUnderflow).
 //
 // Both buffer sizes are known and both are respected:
 //  - Bits past the end of the packed bytes read as 0. A literal or copy that
-//    needs any of them is not carried out: decoding stops with "LZSUnp:
-//    Unexpected end of packed data", so a stream without an end marker ends
-//    at once. (An end marker completed by those 0 bits ends it as usual.)
+//    needs any of them is not carried out: decoding stops with
+//    TruncatedInput, so a stream without an end marker ends at once. (An end marker completed by those 0 bits ends it as usual.)
 //  - A literal or copy that does not fit in the output writes what fits and
-//    stops with "LZSUnp: Output overflow".
+//    stops with OutputOverflow.
 //  - A long copy with offset 0 has no source; its bytes are written as 0.
 // Output bytes the stream does not produce are left to the caller.
 #pragma once
 
 #include <cstdint>
+
+#include "ploxen/codecs.hpp"
 
 namespace ploxen {
 
@@ -42,7 +43,6 @@ uint32_t lzsReadBits(LzsState& state, int32_t n);
 // Reads one length code; the result is at least 2 and saturates at INT32_MAX.
 int32_t lzsReadLength(LzsState& state);
 
-// Decodes the stream into output and returns the number of bytes written.
-uint32_t lzsUnpack(const uint8_t* packed, uint32_t packedSize, uint8_t* output, uint32_t outputSize);
+// lzsUnpack, the decoder itself, is part of the public interface.
 
 }  // namespace ploxen

@@ -1,15 +1,12 @@
-// The options of one run. The command line fills them, the map header may
-// set the map format, and the rest is completed before the listing starts.
+// The options of one run. The command line fills them; the settings it
+// leaves open are completed from the map when the archive is opened.
 #pragma once
 
 #include <cstdint>
 
-namespace ploxen {
+#include "ploxen/archive.hpp"
 
-// A generation number: 0 while unset, else 1 or 32.
-constexpr int32_t kFormatUnset = 0;
-constexpr int32_t kFormat1 = 1;
-constexpr int32_t kFormat32 = 32;
+namespace ploxen {
 
 struct RunSettings {
     int32_t dumpIndex = 0;            // -1 every entry, n >= 1 entry number n, else none

@@ -1,0 +1,204 @@
+// The C interface: thin wrappers over the C++ one. Nothing here throws (the
+// C++ functions are all noexcept), and the handle is the C++ archive itself.
+#include <cstdlib>
+
+#include "ploxen/ploxen.h"
+#include "ploxen/ploxen.hpp"
+
+struct ploxen_archive {
+    ploxen::ArchiveHandle archive;
+};
+
+namespace {
+
+ploxen_status toC(ploxen::Status status) { return static_cast<ploxen_status>(status); }
+
+ploxen::ArchiveOptions optionsOf(const ploxen_archive_options* options) {
+    ploxen::ArchiveOptions result;
+    if (options != nullptr) {
+        result.mapFormat = options->map_format;
+        result.volumeFormat = options->volume_format;
+        result.unpackingMode = options->unpacking_mode;
+    }
+    return result;
+}
+
+// Wraps an opened archive in a handle of the C interface.
+ploxen_status handOut(ploxen::Status status, ploxen::ArchiveHandle& opened, ploxen_archive** archive) {
+    if (status != ploxen::Status::Ok) return toC(status);
+    auto* handle = new (std::nothrow) ploxen_archive;
+    if (handle == nullptr) return PLOXEN_NO_MEMORY;
+    handle->archive = std::move(opened);
+    *archive = handle;
+    return PLOXEN_OK;
+}
+
+void fillRead(const ploxen::EntryRead& from, ploxen_entry_read* to) {
+    if (to == nullptr) return;
+    to->status = toC(from.status);
+    to->packed_size = from.header.packedSize;
+    to->unpacked_size = from.header.unpackedSize;
+    to->packed_held = from.packedHeld;
+    to->produced = from.produced;
+    to->decoded = from.header.decoded ? 1 : 0;
+    to->literal_mode = from.dcl.literalMode;
+    to->dictionary_bits = from.dcl.dictionaryBits;
+}
+
+void fillDecode(ploxen::Status status, size_t produced, int32_t literalMode, int32_t dictionaryBits,
+                ploxen_decode_result* to) {
+    if (to == nullptr) return;
+    to->status = toC(status);
+    to->produced = produced;
+    to->literal_mode = literalMode;
+    to->dictionary_bits = dictionaryBits;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* ploxen_status_text(ploxen_status status) { return ploxen::statusText(static_cast<ploxen::Status>(status)); }
+
+const char* ploxen_version(void) { return ploxen::versionText(); }
+
+const char* ploxen_type_name(uint8_t type_byte) { return ploxen::typeName(type_byte); }
+
+const char* ploxen_type_extension(uint8_t type_byte) { return ploxen::typeExtension(type_byte); }
+
+size_t ploxen_output_file_name(uint16_t id, uint8_t type_byte, char* name, size_t size) {
+    return ploxen::outputFileName(id, type_byte, name, size);
+}
+
+size_t ploxen_type_header(uint8_t type_byte, uint8_t* header) {
+    return header == nullptr ? 0 : ploxen::typeHeader(type_byte, header);
+}
+
+ploxen_status ploxen_lzs_unpack(const void* packed, size_t packed_size, void* output, size_t output_size,
+                                ploxen_decode_result* result) {
+    const ploxen::DecodeResult r = ploxen::lzsUnpack(static_cast<const uint8_t*>(packed), packed_size,
+                                                     static_cast<uint8_t*>(output), output_size);
+    fillDecode(r.status, r.produced, 0, 0, result);
+    return toC(r.status);
+}
+
+ploxen_status ploxen_dcl_explode(const void* packed, size_t packed_size, void* output, size_t output_size,
+                                 ploxen_decode_result* result) {
+    const ploxen::DclResult r = ploxen::dclExplode(static_cast<const uint8_t*>(packed), packed_size,
+                                                   static_cast<uint8_t*>(output), output_size);
+    fillDecode(r.status, r.produced, r.literalMode, r.dictionaryBits, result);
+    return toC(r.status);
+}
+
+ploxen_status ploxen_archive_open(const char* map_path, const char* volume_path,
+                                  const ploxen_archive_options* options, ploxen_archive** archive) {
+    if (archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    *archive = nullptr;
+    if (map_path == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    ploxen::ArchiveHandle opened;
+    return handOut(ploxen::openArchive(map_path, volume_path, optionsOf(options), opened), opened, archive);
+}
+
+ploxen_status ploxen_archive_open_memory(const void* map, size_t map_size, const void* volume, size_t volume_size,
+                                         const ploxen_archive_options* options, ploxen_archive** archive) {
+    if (archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    *archive = nullptr;
+    if (map == nullptr && map_size != 0) return PLOXEN_INVALID_ARGUMENT;
+    ploxen::ArchiveHandle opened;
+    const std::span<const uint8_t> mapBytes(static_cast<const uint8_t*>(map), map_size);
+    return handOut(ploxen::openArchiveInMemory(mapBytes, static_cast<const uint8_t*>(volume), volume_size,
+                                               optionsOf(options), opened),
+                   opened, archive);
+}
+
+void ploxen_archive_close(ploxen_archive* archive) { delete archive; }
+
+ploxen_status ploxen_archive_layout(const ploxen_archive* archive, ploxen_layout* layout) {
+    if (archive == nullptr || layout == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const ploxen::ArchiveLayout l = ploxen::archiveLayout(*archive->archive);
+    layout->map_format = l.mapFormat;
+    layout->volume_format = l.volumeFormat;
+    layout->unpacking_mode = l.unpackingMode;
+    layout->map_format_detected = l.mapFormatDetected ? 1 : 0;
+    layout->entry_length = l.entryLength;
+    return PLOXEN_OK;
+}
+
+const char* ploxen_archive_volume_name(const ploxen_archive* archive) {
+    return archive == nullptr ? "" : ploxen::archiveVolumeName(*archive->archive);
+}
+
+int ploxen_archive_has_volume(const ploxen_archive* archive) {
+    return archive != nullptr && ploxen::archiveHasVolume(*archive->archive) ? 1 : 0;
+}
+
+size_t ploxen_archive_directory_count(const ploxen_archive* archive) {
+    return archive == nullptr ? 0 : ploxen::archiveDirectories(*archive->archive).size();
+}
+
+ploxen_status ploxen_archive_directory(const ploxen_archive* archive, size_t index, ploxen_directory* directory) {
+    if (archive == nullptr || directory == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const auto directories = ploxen::archiveDirectories(*archive->archive);
+    if (index >= directories.size()) return PLOXEN_NO_SUCH_ENTRY;
+    const ploxen::Directory& d = directories[index];
+    directory->type = d.type;
+    directory->offset = d.offset;
+    directory->length = d.length;
+    directory->first_entry = d.firstEntry;
+    directory->entry_count = d.entryCount;
+    directory->hole_bytes = d.holeBytes;
+    return PLOXEN_OK;
+}
+
+size_t ploxen_archive_entry_count(const ploxen_archive* archive) {
+    return archive == nullptr ? 0 : ploxen::archiveEntries(*archive->archive).size();
+}
+
+ploxen_status ploxen_archive_entry(const ploxen_archive* archive, size_t index, ploxen_entry* entry) {
+    if (archive == nullptr || entry == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const auto entries = ploxen::archiveEntries(*archive->archive);
+    if (index >= entries.size()) return PLOXEN_NO_SUCH_ENTRY;
+    entry->type = entries[index].type;
+    entry->id = entries[index].id;
+    entry->volume_offset = entries[index].volumeOffset;
+    entry->directory = entries[index].directory;
+    return PLOXEN_OK;
+}
+
+ploxen_status ploxen_entry_header(const ploxen_archive* archive, size_t index, ploxen_entry_read* read) {
+    if (archive == nullptr || read == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    ploxen::EntryRead r;
+    r.status = ploxen::readEntryHeader(*archive->archive, index, r.header);
+    fillRead(r, read);
+    return read->status;
+}
+
+ploxen_status ploxen_entry_packed(const ploxen_archive* archive, size_t index, void* packed, size_t size,
+                                  size_t* held) {
+    if (archive == nullptr || held == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    return toC(ploxen::readPackedBytes(*archive->archive, index, static_cast<uint8_t*>(packed), size, *held));
+}
+
+ploxen_status ploxen_entry_read_into(const ploxen_archive* archive, size_t index, void* output, size_t output_size,
+                                     ploxen_entry_read* read) {
+    if (archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const ploxen::EntryRead r =
+        ploxen::readEntry(*archive->archive, index, static_cast<uint8_t*>(output), output_size);
+    fillRead(r, read);
+    return toC(r.status);
+}
+
+ploxen_status ploxen_entry_read_alloc(const ploxen_archive* archive, size_t index, void** output,
+                                      ploxen_entry_read* read) {
+    if (archive == nullptr || output == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    *output = nullptr;
+    ploxen::Buffer buffer;
+    const ploxen::EntryRead r = ploxen::readEntryAllocated(*archive->archive, index, buffer);
+    fillRead(r, read);
+    *output = buffer.release();
+    return toC(r.status);
+}
+
+void ploxen_free(void* buffer) { std::free(buffer); }
+
+}  // extern "C"

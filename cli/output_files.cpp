@@ -1,0 +1,104 @@
+#include "cli/output_files.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#include <winioctl.h>
+
+// MinGW's start-up code expands wildcards in the arguments only when asked,
+// as a Unix shell would have done before the program starts.
+extern "C" {
+int _dowildcard = -1;
+}
+#else
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace ploxen::output {
+
+void ignoreFileSizeSignal() {
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void removeFile(const char* name) { std::remove(name); }
+
+#if defined(_WIN32)
+
+bool openUntruncated(const char* name, OutputFile& file) {
+    file.handle = _open(name, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    return file.handle >= 0;
+}
+
+bool writeAll(OutputFile& file, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        const int written = _write(static_cast<int>(file.handle), bytes, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool setSize(OutputFile& file, uint64_t size) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(file.handle)));
+    LARGE_INTEGER current;
+    if (GetFileSizeEx(handle, &current) && size > static_cast<uint64_t>(current.QuadPart)) {
+        // A sparse file keeps the unwritten part as a hole; where the file
+        // system has no sparse files the request fails and the file is
+        // extended all the same.
+        DWORD returned = 0;
+        DeviceIoControl(handle, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+    }
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(size);
+    return SetFilePointerEx(handle, position, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+}
+
+bool closeFile(OutputFile& file) {
+    const bool closed = _close(static_cast<int>(file.handle)) == 0;
+    file.handle = -1;
+    return closed;
+}
+
+#else
+
+bool openUntruncated(const char* name, OutputFile& file) {
+    file.handle = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    return file.handle >= 0;
+}
+
+bool writeAll(OutputFile& file, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(static_cast<int>(file.handle), bytes, std::min<size_t>(size, size_t{1} << 30));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool setSize(OutputFile& file, uint64_t size) {
+    return size <= static_cast<uint64_t>(INT64_MAX) && ftruncate(static_cast<int>(file.handle), static_cast<off_t>(size)) == 0;
+}
+
+bool closeFile(OutputFile& file) {
+    const bool closed = close(static_cast<int>(file.handle)) == 0;
+    file.handle = -1;
+    return closed;
+}
+
+#endif
+
+}  // namespace ploxen::output

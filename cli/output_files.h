@@ -1,0 +1,34 @@
+// The operating-system calls only the program needs: output files written
+// without buffering, which can be checked before they are emptied, and the
+// start-up settings that differ between systems.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ploxen::output {
+
+// A write past a file size limit then fails with an error the program
+// reports, instead of a signal that ends the whole run.
+void ignoreFileSizeSignal();
+
+struct OutputFile {
+    intptr_t handle = -1;
+};
+
+// Opens or creates a file for writing without emptying it, so that what the
+// name reaches can be checked before anything is lost.
+bool openUntruncated(const char* name, OutputFile& file);
+
+// Writes all of `size` bytes at the file's position.
+bool writeAll(OutputFile& file, const uint8_t* bytes, size_t size);
+
+// Sets the file's size. Growing leaves the new bytes unwritten: they read as
+// zeros and, where the file system has holes, take no disk space.
+bool setSize(OutputFile& file, uint64_t size);
+
+bool closeFile(OutputFile& file);
+
+void removeFile(const char* name);
+
+}  // namespace ploxen::output

@@ -1,0 +1,172 @@
+// Reading a resource archive: a map that indexes the resources by type and
+// id, and a volume that holds each resource behind a short header, stored
+// or packed. Two generations of the layout exist, numbered 1 and 32.
+//
+// Map: a header of 3-byte directory descriptors (type byte, 16-bit offset),
+// ended by a descriptor of type 0xFF, then per type a directory of entries:
+// 5 bytes in generation 1 (16-bit id, 24-bit volume offset / 2), 6 bytes in
+// generation 32 (16-bit id, 32-bit volume offset). Volume: at each entry's
+// offset a header of 9 bytes (generation 1: 16-bit packed and unpacked
+// sizes at bytes 3 and 5) or 13 bytes (generation 32: 32-bit sizes at bytes
+// 3 and 7), then the packed bytes. All integers are little-endian.
+//
+// An open archive is never changed: any number of threads may read it at
+// once. Files are read with positioned reads, so no lock is taken.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "ploxen/codecs.hpp"
+#include "ploxen/export.h"
+#include "ploxen/status.hpp"
+
+namespace ploxen {
+
+// A generation: 0 while unset (automatic), else 1 or 32.
+constexpr int32_t kFormatUnset = 0;
+constexpr int32_t kFormat1 = 1;
+constexpr int32_t kFormat32 = 32;
+
+// What the caller fixes; each unset field is filled as the program does:
+// the map format from the map's first type byte (top bit set: 1, else 32),
+// the volume format from the map format, the unpacking mode from the volume
+// format. Any value other than 1 and 32 counts as unset.
+struct ArchiveOptions {
+    int32_t mapFormat = kFormatUnset;
+    int32_t volumeFormat = kFormatUnset;
+    int32_t unpackingMode = kFormatUnset;  // 1: packed entries are DCL, 32: LZS
+};
+
+// The settings an archive was opened with, every one of them filled.
+struct ArchiveLayout {
+    int32_t mapFormat = kFormat1;
+    int32_t volumeFormat = kFormat1;
+    int32_t unpackingMode = kFormat1;
+    bool mapFormatDetected = false;  // the map format came from the map, not the options
+    int32_t entryLength = 5;         // bytes of a map entry: 5 (generation 1) or 6
+};
+
+// The volume name a generation uses when none is given: "resource.000"
+// (1) or "reszeb.000" (32).
+PLOXEN_API const char* defaultVolumeName(int32_t volumeFormat) noexcept;
+
+// One directory, in map order. Its length runs to the next descriptor's
+// offset, kept to 16 bits. Damaged maps: a directory whose entries run past
+// the end of the map holds the whole entries the map has; bytes of its
+// length that make no whole entry held by the map are its hole. A header
+// with no terminator (256 descriptors, or a map cut short) ends the last
+// directory where the last descriptor read points.
+struct Directory {
+    uint8_t type = 0;
+    uint16_t offset = 0;      // in the map
+    uint16_t length = 0;      // bytes
+    uint32_t firstEntry = 0;  // index of its first entry among all entries
+    uint32_t entryCount = 0;  // whole entries the map holds
+    uint32_t holeBytes = 0;   // bytes of its length that hold no whole entry
+};
+
+// One entry, in map order (directory by directory). The listing numbers
+// them from 1; the library indexes them from 0.
+struct Entry {
+    uint8_t type = 0;  // its directory's type byte
+    uint16_t id = 0;
+    uint32_t volumeOffset = 0;
+    uint32_t directory = 0;  // its directory's index
+};
+
+// The sizes an entry's header gives. An entry whose packed size is below its
+// unpacked size is decoded with the archive's unpacking mode, any other is
+// copied, cut to the unpacked size. `packedToRead` is what reading it takes
+// from the volume: the packed bytes it uses, of those only the ones the
+// volume holds where its size is known (a volume that tells no size, such
+// as a character device, is read up to the packed size). Header bytes the
+// volume does not hold read as 0.
+struct EntryHeader {
+    uint32_t packedSize = 0;
+    uint32_t unpackedSize = 0;
+    uint32_t packedToRead = 0;
+    bool decoded = false;      // goes through the decoder
+    bool volumeShort = false;  // the volume holds less than the header and the bytes it uses
+};
+
+// The outcome of reading one entry.
+//   status: Ok (whole), VolumeShort, a decoder fault (which wins over
+//   VolumeShort), NoVolume, NoMemory, NoSuchEntry or BufferTooSmall.
+// Output bytes that nothing produced are left untouched: a caller that
+// saves the entry may leave them as a hole, and a damaged entry costs no
+// memory beyond the bytes its volume holds.
+struct EntryRead {
+    Status status = Status::Ok;
+    EntryHeader header;
+    uint32_t packedHeld = 0;  // packed bytes read from the volume
+    size_t produced = 0;      // output bytes written, from the start
+    DclResult dcl;            // for a DCL-decoded entry: its header bytes (status and produced repeat the above)
+};
+
+// An open archive. Opaque: read through the functions below.
+struct Archive;
+struct ArchiveCloser {
+    PLOXEN_API void operator()(Archive* archive) const noexcept;
+};
+using ArchiveHandle = std::unique_ptr<Archive, ArchiveCloser>;
+
+// Opens an archive from files. `volumePath` null takes the generation's
+// default name, looked up in the current directory as the program does.
+// A map that can't be opened (or is a directory) gives CannotOpen; a volume
+// that can't be opened is no error: the archive lists, and each entry read
+// gives NoVolume. Only the first 128 KiB of the map are read, all a map's
+// 16-bit offsets can reach.
+PLOXEN_API Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOptions& options,
+                              ArchiveHandle& archive) noexcept;
+
+// Opens an archive from the bytes of both files. The map's bytes are copied;
+// the volume's are read in place and must outlive the archive. A null
+// volume with size 0 stands for a volume that can't be opened.
+PLOXEN_API Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, size_t volumeSize,
+                                      const ArchiveOptions& options, ArchiveHandle& archive) noexcept;
+
+PLOXEN_API ArchiveLayout archiveLayout(const Archive& archive) noexcept;
+// The volume's name as opened or tried ("" for an archive in memory).
+PLOXEN_API const char* archiveVolumeName(const Archive& archive) noexcept;
+PLOXEN_API bool archiveHasVolume(const Archive& archive) noexcept;
+PLOXEN_API std::span<const Directory> archiveDirectories(const Archive& archive) noexcept;
+PLOXEN_API std::span<const Entry> archiveEntries(const Archive& archive) noexcept;
+
+// Whether `path` names the map or the volume being read, through links
+// included; a program that writes files checks it before it replaces one.
+PLOXEN_API bool archiveReadsFile(const Archive& archive, const char* path) noexcept;
+
+// The sizes of an entry's header. NoSuchEntry, NoVolume, or Ok.
+PLOXEN_API Status readEntryHeader(const Archive& archive, size_t entry, EntryHeader& header) noexcept;
+
+// Reads up to `size` of the entry's packed bytes (normally
+// header.packedToRead) into `packed` and sets `held` to how many the volume
+// gave. NoSuchEntry, NoVolume, InvalidArgument, VolumeShort when it gave
+// fewer than asked, or Ok.
+PLOXEN_API Status readPackedBytes(const Archive& archive, size_t entry, uint8_t* packed, size_t size,
+                                  size_t& held) noexcept;
+
+// Copies or decodes `held` packed bytes of an entry with this header into
+// `output` of `outputSize` bytes, which must hold header.unpackedSize
+// (BufferTooSmall otherwise).
+PLOXEN_API EntryRead unpackEntry(const Archive& archive, const EntryHeader& header, const uint8_t* packed,
+                                 size_t held, uint8_t* output, size_t outputSize) noexcept;
+
+// The three steps in one: reads an entry into the caller's buffer, which
+// must hold its unpacked size (readEntryHeader tells it).
+PLOXEN_API EntryRead readEntry(const Archive& archive, size_t entry, uint8_t* output, size_t outputSize) noexcept;
+
+// A buffer the library allocated, released with freeBuffer.
+struct BufferFree {
+    PLOXEN_API void operator()(uint8_t* buffer) const noexcept;
+};
+using Buffer = std::unique_ptr<uint8_t[], BufferFree>;
+
+// Reads an entry into a buffer of its unpacked size that the library
+// allocates (at least one byte, so an empty entry has a buffer too).
+PLOXEN_API EntryRead readEntryAllocated(const Archive& archive, size_t entry, Buffer& output) noexcept;
+
+}  // namespace ploxen

@@ -1,0 +1,42 @@
+// The outcome of every library call that can fail. No function of the
+// library throws: each reports through a Status, and none prints or exits.
+#pragma once
+
+#include <cstdint>
+
+#include "ploxen/export.h"
+
+namespace ploxen {
+
+// The values are those of the C interface's ploxen_status.
+enum class Status : int32_t {
+    Ok = 0,
+    // A packed stream is damaged; decoding stopped there and what came
+    // before it is kept.
+    TruncatedInput = 1,            // the packed bytes end before the end marker
+    OutputOverflow = 2,            // the stream holds more than the output buffer
+    DictionaryUnderflow = 3,       // a copy reaches back before the start of the output
+    DictionarySizeOutOfRange = 4,  // DCL: a copy of 3 bytes or more, and no usable dictionary size
+    UnknownLiteral = 5,            // DCL: no literal code matches (only with an incomplete code table,
+    UnknownLength = 6,             // which the format's fixed tables never are; likewise the next two)
+    UnknownDistance = 7,
+    // An archive entry.
+    VolumeShort = 8,    // the volume holds fewer bytes than the entry's header claims
+    NoVolume = 9,       // the archive has no volume open
+    // Calls.
+    NoMemory = 10,        // a buffer could not be obtained
+    CannotOpen = 11,      // a file could not be opened (missing, a directory, no permission)
+    InvalidArgument = 12, // a null pointer where data is needed, or a value out of range
+    NoSuchEntry = 13,     // an entry or directory index past the last one
+    BufferTooSmall = 14,  // the caller's buffer is smaller than the entry's unpacked size
+};
+
+// A short English text for the status, for messages of the caller's own.
+PLOXEN_API const char* statusText(Status status) noexcept;
+
+// Whether the status is one of a decoder's faults (TruncatedInput to UnknownDistance).
+constexpr bool isDecoderFault(Status status) noexcept {
+    return status >= Status::TruncatedInput && status <= Status::UnknownDistance;
+}
+
+}  // namespace ploxen
