@@ -95,9 +95,10 @@ struct EntryHeader {
 // The outcome of reading one entry.
 //   status: Ok (whole), VolumeShort, a decoder fault (which wins over
 //   VolumeShort), NoVolume, NoMemory, NoSuchEntry or BufferTooSmall.
-// Output bytes that nothing produced are left untouched: a caller that
-// saves the entry may leave them as a hole, and a damaged entry costs no
-// memory beyond the bytes its volume holds.
+// Output bytes that nothing produced are left untouched (but for the few a
+// decoder may use as scratch, see codecs.hpp): a caller that saves the
+// entry may leave them as a hole, and a damaged entry costs no memory
+// beyond the bytes its volume holds.
 struct EntryRead {
     Status status = Status::Ok;
     EntryHeader header;

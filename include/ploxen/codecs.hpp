@@ -11,8 +11,10 @@
 // packed bytes read as 0 and stop decoding with TruncatedInput; a stream
 // that holds more than the output buffer keeps what fits and stops with
 // OutputOverflow. Output bytes the stream does not produce are left as
-// they were. They allocate nothing and keep no state between calls, so any
-// number of threads may decode at once.
+// they were, but for up to kOutputScratchBytes right after the last one
+// produced, which a copy may write as scratch (within the buffer). They
+// allocate nothing and keep no state between calls, so any number of
+// threads may decode at once.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +24,8 @@
 #include "ploxen/status.hpp"
 
 namespace ploxen {
+
+constexpr size_t kOutputScratchBytes = 7;
 
 struct DecodeResult {
     Status status = Status::Ok;  // Ok once the end marker is reached, else the fault that stopped decoding

@@ -70,7 +70,9 @@ typedef struct ploxen_decode_result {
 } ploxen_decode_result;
 
 /* Decodes one stream into `output`, never past either size; bits past the
- * packed bytes read as 0. A NULL pointer is accepted with a size of 0 only.
+ * packed bytes read as 0. Output bytes past the produced ones are left as
+ * they were but for up to 7 right after them, which a copy may use as
+ * scratch. A NULL pointer is accepted with a size of 0 only.
  * `result` may be NULL; the status is returned either way. */
 PLOXEN_API ploxen_status ploxen_lzs_unpack(const void* packed, size_t packed_size, void* output, size_t output_size,
                                            ploxen_decode_result* result);
