@@ -1,0 +1,79 @@
+# Installation, in three parts that become the three Debian packages:
+#   program      the ploxen program and its manual page
+#   runtime      the shared library
+#   development  the headers, the static library, the shared library's link
+#                name, and the CMake and pkg-config files
+# On Windows everything lands in one folder for the ZIP: the program, the
+# DLL, the README and the manual as plain text at the top, the headers in
+# include/, the import and static libraries in lib/.
+include(CMakePackageConfigHelpers)
+
+set(PLOXEN_MAINTAINER_ADDRESS "ploxen@localhost" CACHE STRING
+  "The address in the packages' Maintainer field, the project's owner's to set")
+
+if(WIN32)
+  set(PLOXEN_PROGRAM_DIR .)
+else()
+  set(PLOXEN_PROGRAM_DIR ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(TARGETS ploxen RUNTIME DESTINATION ${PLOXEN_PROGRAM_DIR} COMPONENT program)
+
+install(TARGETS ploxen_shared EXPORT ploxenTargets
+  RUNTIME DESTINATION ${PLOXEN_PROGRAM_DIR} COMPONENT runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(TARGETS ploxen_static EXPORT ploxenTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES
+    include/ploxen/archive.hpp
+    include/ploxen/catalogue.hpp
+    include/ploxen/codecs.hpp
+    include/ploxen/export.h
+    include/ploxen/ploxen.h
+    include/ploxen/ploxen.hpp
+    include/ploxen/status.hpp
+    ${PROJECT_BINARY_DIR}/include/ploxen/version.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ploxen COMPONENT development)
+
+# find_package(ploxen) gives ploxen::ploxen (shared) and ploxen::ploxen_static.
+set(PLOXEN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ploxen)
+install(EXPORT ploxenTargets NAMESPACE ploxen:: DESTINATION ${PLOXEN_CMAKE_DIR} COMPONENT development)
+configure_package_config_file(cmake/ploxenConfig.cmake.in ${PROJECT_BINARY_DIR}/ploxenConfig.cmake
+  INSTALL_DESTINATION ${PLOXEN_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/ploxenConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/ploxenConfig.cmake ${PROJECT_BINARY_DIR}/ploxenConfigVersion.cmake
+  DESTINATION ${PLOXEN_CMAKE_DIR} COMPONENT development)
+
+# pkg-config finds the prefix from where the file lies, so the tree can move.
+file(RELATIVE_PATH PLOXEN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+configure_file(cmake/ploxen.pc.in ${PROJECT_BINARY_DIR}/ploxen.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/ploxen.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+if(WIN32)
+  find_program(GROFF groff REQUIRED)
+  add_custom_command(OUTPUT ploxen.txt
+    COMMAND ${GROFF} -man -Tascii -P-cbou ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen.1 > ploxen.txt
+    DEPENDS doc/ploxen.1
+    COMMENT "Formatting the manual as plain text")
+  add_custom_target(manual_text ALL DEPENDS ploxen.txt)
+  install(FILES README.md ${PROJECT_BINARY_DIR}/ploxen.txt DESTINATION . COMPONENT program)
+else()
+  # Debian's way: manual pages and changelogs gzipped, reproducibly (-n),
+  # and a copyright file and changelog in each package's doc folder.
+  configure_file(doc/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+  add_custom_command(OUTPUT ploxen.1.gz changelog.gz
+    COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen.1 > ploxen.1.gz
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/changelog > changelog.gz
+    DEPENDS doc/ploxen.1 ${PROJECT_BINARY_DIR}/changelog
+    COMMENT "Compressing the manual page and the changelog")
+  add_custom_target(compressed_docs ALL DEPENDS ploxen.1.gz changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/ploxen.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+  foreach(component_package program:ploxen runtime:libploxen1 development:libploxen-dev)
+    string(REPLACE ":" ";" pair ${component_package})
+    list(GET pair 0 component)
+    list(GET pair 1 package)
+    install(FILES doc/copyright ${PROJECT_BINARY_DIR}/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+  endforeach()
+endif()
