@@ -13,6 +13,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# ploxen.dll carries the C++ run-time inside it, so it needs no other DLL.
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
 # wine, through a script that runs a program once more if wine's own link to
 # its server breaks before the program starts.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
