@@ -1,5 +1,6 @@
 // Opening an archive from files or from memory, and what an open archive
 // tells about itself.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -35,6 +36,7 @@ Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOpt
         std::vector<uint8_t> map(kMapBytesUsed);
         map.resize(platform::readFromStart(opened->mapFile, map.data(), map.size()));
         indexMap(map.data(), map.size(), options, *opened);
+        opened->mapShape.sizeKnown = platform::fileSize(opened->mapFile, opened->mapShape.size);
         openVolumeFile(volumePath != nullptr ? volumePath : defaultVolumeName(opened->layout.volumeFormat), *opened);
         archive = std::move(opened);
         return Status::Ok;
@@ -51,6 +53,8 @@ Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, 
     try {
         ArchiveHandle opened(new Archive);
         indexMap(map.data(), std::min(map.size(), kMapBytesUsed), options, *opened);
+        opened->mapShape.size = map.size();
+        opened->mapShape.sizeKnown = true;
         if (volume != nullptr) {
             opened->hasVolume = true;
             opened->volumeBytes = volume;
@@ -73,6 +77,13 @@ bool archiveHasVolume(const Archive& archive) noexcept { return archive.hasVolum
 std::span<const Directory> archiveDirectories(const Archive& archive) noexcept { return archive.directories; }
 
 std::span<const Entry> archiveEntries(const Archive& archive) noexcept { return archive.entries; }
+
+MapShape archiveMapShape(const Archive& archive) noexcept { return archive.mapShape; }
+
+bool archiveVolumeSize(const Archive& archive, uint64_t& size) noexcept {
+    size = archive.volumeSize;
+    return archive.hasVolume && archive.volumeSizeKnown;
+}
 
 bool archiveReadsFile(const Archive& archive, const char* path) noexcept {
     platform::InputFile file;

@@ -19,6 +19,7 @@ constexpr size_t kMapBytesUsed = 2 * 65535;
 
 struct Archive {
     ArchiveLayout layout;
+    MapShape mapShape;
     std::vector<Directory> directories;
     std::vector<Entry> entries;
     std::string volumeName;

@@ -132,6 +132,21 @@ int ploxen_archive_has_volume(const ploxen_archive* archive) {
     return archive != nullptr && ploxen::archiveHasVolume(*archive->archive) ? 1 : 0;
 }
 
+ploxen_status ploxen_archive_map_shape(const ploxen_archive* archive, ploxen_map_shape* shape) {
+    if (archive == nullptr || shape == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const ploxen::MapShape s = ploxen::archiveMapShape(*archive->archive);
+    shape->size = s.size;
+    shape->size_known = s.sizeKnown ? 1 : 0;
+    shape->descriptors = s.descriptors;
+    shape->terminated = s.terminated ? 1 : 0;
+    return PLOXEN_OK;
+}
+
+int ploxen_archive_volume_size(const ploxen_archive* archive, uint64_t* size) {
+    if (archive == nullptr || size == nullptr) return 0;
+    return ploxen::archiveVolumeSize(*archive->archive, *size) ? 1 : 0;
+}
+
 size_t ploxen_archive_directory_count(const ploxen_archive* archive) {
     return archive == nullptr ? 0 : ploxen::archiveDirectories(*archive->archive).size();
 }

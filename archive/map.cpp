@@ -68,6 +68,8 @@ Entry decodeEntry(const uint8_t* bytes, int32_t mapFormat) {
 
 void indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive) {
     const std::vector<Descriptor> table = readDescriptors(map, size);
+    archive.mapShape.descriptors = static_cast<uint32_t>(table.size());
+    archive.mapShape.terminated = !table.empty() && table.back().type == kTerminatorType;
     archive.layout = resolveDefaults(options, table);
     const size_t entryLength = static_cast<size_t>(archive.layout.entryLength);
     // Each descriptor but the last read opens a directory that ends where the

@@ -83,6 +83,13 @@ static void test_sample_archive(const char* source) {
     CHECK(ploxen_archive_layout(archive, &layout) == PLOXEN_OK);
     CHECK(layout.map_format == 1 && layout.map_format_detected == 1 && layout.entry_length == 5);
     CHECK(ploxen_archive_has_volume(archive) == 1);
+    {
+        ploxen_map_shape shape;
+        uint64_t volume_size = 0;
+        CHECK(ploxen_archive_map_shape(archive, &shape) == PLOXEN_OK);
+        CHECK(shape.size_known == 1 && shape.size == 48 && shape.descriptors == 6 && shape.terminated == 1);
+        CHECK(ploxen_archive_volume_size(archive, &volume_size) == 1 && volume_size > 0x104e);
+    }
     CHECK(ploxen_archive_directory_count(archive) == 5);
     CHECK(ploxen_archive_entry_count(archive) == 6);
     for (i = 0; i < ploxen_archive_entry_count(archive); ++i) {

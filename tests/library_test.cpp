@@ -72,6 +72,12 @@ TEST(Library, IndexOfAMapInMapOrder) {
     EXPECT_TRUE(layout.mapFormatDetected);
     EXPECT_EQ(layout.entryLength, 5);
     EXPECT_FALSE(archiveHasVolume(*archive));
+    uint64_t volumeSize = 1;
+    EXPECT_FALSE(archiveVolumeSize(*archive, volumeSize));
+    const MapShape shape = archiveMapShape(*archive);
+    EXPECT_EQ(shape.size, 26u);
+    EXPECT_EQ(shape.descriptors, 3u);
+    EXPECT_TRUE(shape.terminated);
     const auto directories = archiveDirectories(*archive);
     ASSERT_EQ(directories.size(), 2u);
     EXPECT_EQ(directories[0].type, 128);
@@ -95,6 +101,11 @@ TEST(Library, IndexOfAMapInMapOrder) {
     const ArchiveHandle short_ = openInMemory(cut, {});
     EXPECT_EQ(archiveDirectories(*short_)[1].entryCount, 0u);
     EXPECT_EQ(archiveDirectories(*short_)[1].holeBytes, 7u);
+    // Cut inside its header, it has no terminator.
+    const ArchiveHandle headless = openInMemory(Bytes(kExampleMap.begin(), kExampleMap.begin() + 5), {});
+    EXPECT_EQ(archiveMapShape(*headless).descriptors, 1u);
+    EXPECT_FALSE(archiveMapShape(*headless).terminated);
+    EXPECT_TRUE(archiveDirectories(*headless).empty());
 }
 
 TEST(Library, DefaultsFollowMapThenVolumeFormat) {
@@ -167,6 +178,9 @@ TEST(Library, ReadingEntriesWholeShortAndDamaged) {
     b.directories[0].entries.push_back({6, 0x7FFFFFF0});                // 5: past the end
     b.add(2, 7, 64, 64, textOf("only these"));                          // 6: volume ends early
     const ArchiveHandle archive = openInMemory(b.map(), b.volume);
+    uint64_t volumeSize = 0;
+    EXPECT_TRUE(archiveVolumeSize(*archive, volumeSize));
+    EXPECT_EQ(volumeSize, b.volume.size());
     struct Case {
         size_t entry;
         Status status;

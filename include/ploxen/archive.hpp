@@ -136,6 +136,19 @@ PLOXEN_API bool archiveHasVolume(const Archive& archive) noexcept;
 PLOXEN_API std::span<const Directory> archiveDirectories(const Archive& archive) noexcept;
 PLOXEN_API std::span<const Entry> archiveEntries(const Archive& archive) noexcept;
 
+// What the map's header looked like, for telling a map from another file.
+struct MapShape {
+    uint64_t size = 0;           // bytes of the map file
+    bool sizeKnown = false;      // false for a pipe or a character device
+    uint32_t descriptors = 0;    // whole descriptors read, the terminator included
+    bool terminated = false;     // the header ended with a terminator
+};
+PLOXEN_API MapShape archiveMapShape(const Archive& archive) noexcept;
+
+// The volume's size in bytes; false where it can't be told (no volume, a
+// pipe, a character device).
+PLOXEN_API bool archiveVolumeSize(const Archive& archive, uint64_t& size) noexcept;
+
 // Whether `path` names the map or the volume being read, through links
 // included; a program that writes files checks it before it replaces one.
 PLOXEN_API bool archiveReadsFile(const Archive& archive, const char* path) noexcept;

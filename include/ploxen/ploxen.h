@@ -147,6 +147,17 @@ PLOXEN_API ploxen_status ploxen_archive_layout(const ploxen_archive* archive, pl
 PLOXEN_API const char* ploxen_archive_volume_name(const ploxen_archive* archive);
 PLOXEN_API int ploxen_archive_has_volume(const ploxen_archive* archive);
 
+typedef struct ploxen_map_shape {
+    uint64_t size;          /* bytes of the map file */
+    int32_t size_known;     /* 0 for a pipe or a character device */
+    uint32_t descriptors;   /* whole descriptors read, the terminator included */
+    int32_t terminated;     /* 1 when the header ended with a terminator */
+} ploxen_map_shape;
+
+PLOXEN_API ploxen_status ploxen_archive_map_shape(const ploxen_archive* archive, ploxen_map_shape* shape);
+/* The volume's size; 0 where it can't be told (no volume, a pipe, a device that tells none). */
+PLOXEN_API int ploxen_archive_volume_size(const ploxen_archive* archive, uint64_t* size);
+
 /* Directories and entries in map order, indexed from 0. */
 PLOXEN_API size_t ploxen_archive_directory_count(const ploxen_archive* archive);
 PLOXEN_API ploxen_status ploxen_archive_directory(const ploxen_archive* archive, size_t index,
