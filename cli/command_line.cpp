@@ -10,12 +10,14 @@ char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Scans one switch group. The cursor never moves past the argument's end.
-void parseSwitchGroup(const char* cursor, RunSettings& settings) {
+// Returns what is left of the argument where the group ends early on a
+// character other than "/" ("" when nothing is left).
+const char* parseSwitchGroup(const char* cursor, RunSettings& settings) {
     while (*cursor == '/') {
         ++cursor;
         if (*cursor == '\0') {
             warnStrange("switch ");
-            return;
+            return cursor;
         }
         const char letter = lowerAscii(*cursor++);
         switch (letter) {
@@ -37,12 +39,13 @@ void parseSwitchGroup(const char* cursor, RunSettings& settings) {
         case 'n':
             // The volume name is the rest of the argument, slashes included.
             settings.volumeName = cursor;
-            return;
+            return "";
         default:
             warnStrange("switch ");
             break;
         }
     }
+    return cursor;
 }
 
 }  // namespace
@@ -83,17 +86,23 @@ int32_t parseDumpIndex(const char* text) {
     return static_cast<int32_t>(value);  // -2^31 is the lowest reachable value
 }
 
-void parseCommandLine(int argc, const char* const* argv, RunSettings& settings) {
+void parseCommandLine(int argc, const char* const* argv, RunSettings& settings, CommandLineNotes* notes) {
     bool havePath = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
         if (argument[0] == '/') {
-            parseSwitchGroup(argument, settings);
+            const char* volumeBefore = settings.volumeName;
+            const char* left = parseSwitchGroup(argument, settings);
+            if (notes == nullptr) continue;
+            if (*left != '\0') notes->strayText.push_back({argument, left});
+            if (settings.volumeName != volumeBefore && *settings.volumeName == '\0') notes->bareVolumeSwitch = i;
         } else if (!havePath) {
             settings.mapPath = argument;
             havePath = true;
+            if (notes != nullptr) notes->mapArgument = i;
         } else {
             settings.dumpIndex = parseDumpIndex(argument);
+            if (notes != nullptr) notes->dumpIndexText = argument;
         }
     }
 }

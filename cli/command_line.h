@@ -6,12 +6,26 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cli/run_settings.h"
 
 namespace ploxen {
 
-void parseCommandLine(int argc, const char* const* argv, RunSettings& settings);
+// What the command line held beside the settings, for the hints a run may
+// give on standard error.
+struct CommandLineNotes {
+    struct StrayText {
+        const char* argument;  // a switch group
+        const char* left;      // the part after where the group ended, ignored
+    };
+    std::vector<StrayText> strayText;
+    int mapArgument = 0;                  // index of the map path in argv, 0 when none
+    int bareVolumeSwitch = 0;             // index of the last /n that named nothing, 0 when none
+    const char* dumpIndexText = nullptr;  // the last dump index as typed
+};
+
+void parseCommandLine(int argc, const char* const* argv, RunSettings& settings, CommandLineNotes* notes = nullptr);
 
 // Reads one format digit at the cursor: '1' gives 1, '3' gives 32, anything
 // else 0. Returns the cursor past the digit; at the end of the argument it

@@ -6,7 +6,8 @@
 
 namespace ploxen {
 
-void listDirectories(const Archive& archive, const RunSettings& settings) {
+SaveCounts listDirectories(const Archive& archive, const RunSettings& settings) {
+    SaveCounts counts;
     const auto entries = archiveEntries(archive);
     const int32_t entryLength = archiveLayout(archive).entryLength;
     for (const Directory& directory : archiveDirectories(archive)) {
@@ -20,12 +21,21 @@ void listDirectories(const Archive& archive, const RunSettings& settings) {
             const int32_t entryNumber = static_cast<int32_t>(index + 1);
             std::printf("  #%5ld: id=%5u: vol= %2d, offs= %8lx", static_cast<long>(entryNumber), entry.id, 0,
                         static_cast<unsigned long>(entry.volumeOffset));
-            if (settings.dumpIndex == -1 || settings.dumpIndex == entryNumber) extractEntry(archive, index, settings);
+            if (settings.dumpIndex == -1 || settings.dumpIndex == entryNumber) {
+                ++counts.selected;
+                switch (extractEntry(archive, index, settings)) {
+                case SaveOutcome::Saved: break;
+                case SaveOutcome::NoVolume: ++counts.noVolume; break;
+                case SaveOutcome::NoMemory: ++counts.noMemory; break;
+                case SaveOutcome::OutputError: ++counts.outputErrors; break;
+                }
+            }
             std::printf("\n");
         }
         if (directory.holeBytes != 0) std::printf("Hole! len= %d bytes\n", static_cast<int>(directory.holeBytes));
         std::printf("\n");
     }
+    return counts;
 }
 
 }  // namespace ploxen

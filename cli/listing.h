@@ -8,12 +8,22 @@
 
 namespace ploxen {
 
-void listDirectories(const Archive& archive, const RunSettings& settings);
+enum class SaveOutcome { Saved, NoVolume, NoMemory, OutputError };
+
+// How the entries that were to be saved fared.
+struct SaveCounts {
+    int selected = 0;
+    int noVolume = 0;
+    int noMemory = 0;
+    int outputErrors = 0;
+};
+
+SaveCounts listDirectories(const Archive& archive, const RunSettings& settings);
 
 // Saves one entry (0-based index) to "<id>.<extension>" in the current
 // directory and appends the outcome to its listing line: " Saving...", the
 // decoder's messages, then " -> Saved ok! (packed->unpacked)", " Can't open
 // volume!", " Output error!" or a memory error on a line of its own.
-void extractEntry(const Archive& archive, size_t entry, const RunSettings& settings);
+SaveOutcome extractEntry(const Archive& archive, size_t entry, const RunSettings& settings);
 
 }  // namespace ploxen

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "cli/hints.h"
 #include "cli/listing.h"
 #include "cli/run_settings.h"
 #include "ploxen/ploxen.hpp"
@@ -26,7 +27,12 @@ int runPloxen(int argc, const char* const* argv) {
         return kExitUsage;
     }
     RunSettings settings;
-    parseCommandLine(argc, argv, settings);
+    CommandLineNotes notes;
+    parseCommandLine(argc, argv, settings, &notes);
+    RunSeen seen;
+    seen.settings = &settings;
+    seen.notes = &notes;
+    seen.argv = argv;
 
     ArchiveOptions options;
     options.mapFormat = settings.mapFormat;
@@ -36,6 +42,7 @@ int runPloxen(int argc, const char* const* argv) {
     if (openArchive(settings.mapPath, settings.volumeName, options, archive) != Status::Ok) {
         std::printf("Can't open map file!\n");
         std::fflush(stdout);
+        printHints(seen);
         return kExitNoMap;
     }
     const ArchiveLayout layout = archiveLayout(*archive);
@@ -49,8 +56,10 @@ int runPloxen(int argc, const char* const* argv) {
                 formatText(settings.unpackingMode), settings.headerFlag == 1 ? " " : " no ");
     std::printf("Volume name: %s\n", settings.volumeName);
 
-    listDirectories(*archive, settings);
+    seen.archive = archive.get();
+    seen.saved = listDirectories(*archive, settings);
     std::fflush(stdout);
+    printHints(seen);
     return kExitDone;
 }
 

@@ -75,12 +75,12 @@ bool writeOutputFile(output::OutputFile& file, uint8_t typeByte, bool withHeader
 
 }  // namespace
 
-void extractEntry(const Archive& archive, size_t index, const RunSettings& settings) {
+SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings& settings) {
     std::printf(" Saving...");
     EntryHeader header;
     if (readEntryHeader(archive, index, header) != Status::Ok) {
         std::printf(" Can't open volume!");
-        return;
+        return SaveOutcome::NoVolume;
     }
     uint8_t* packed = allocateBuffer(header.packedToRead);
     uint8_t* data = nullptr;
@@ -90,7 +90,7 @@ void extractEntry(const Archive& archive, size_t index, const RunSettings& setti
                     static_cast<void*>(data), static_cast<unsigned long>(header.packedSize),
                     static_cast<unsigned long>(header.unpackedSize));
         std::free(packed);
-        return;
+        return SaveOutcome::NoMemory;
     }
     size_t held = 0;
     readPackedBytes(archive, index, packed, header.packedToRead, held);
@@ -101,6 +101,7 @@ void extractEntry(const Archive& archive, size_t index, const RunSettings& setti
     char name[kOutputFileNameSize];
     outputFileName(entry.id, entry.type, name, sizeof name);
     output::OutputFile file;
+    SaveOutcome outcome = SaveOutcome::OutputError;
     if (!createOutputFile(archive, name, file)) {
         std::printf(" Output error!");
     } else if (!writeOutputFile(file, entry.type, settings.headerFlag == 1, data, read.produced, header.unpackedSize)) {
@@ -109,9 +110,11 @@ void extractEntry(const Archive& archive, size_t index, const RunSettings& setti
     } else {
         std::printf(" -> Saved ok! (%lx->%lx)", static_cast<unsigned long>(header.packedSize),
                     static_cast<unsigned long>(header.unpackedSize));
+        outcome = SaveOutcome::Saved;
     }
     std::free(packed);
     std::free(data);
+    return outcome;
 }
 
 }  // namespace ploxen

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -152,8 +153,10 @@ TEST(Hostile, ArchivesNeverBreakTheRun) {
 
         EXPECT_EQ(listed.status, 0);
         EXPECT_EQ(saved.status, 0);
-        EXPECT_EQ(listed.errors, "");
-        EXPECT_EQ(saved.errors, "");
+        // Standard error holds nothing but a few hints.
+        for (const std::string& errors : {listed.errors, saved.errors}) {
+            EXPECT_TRUE(std::regex_match(errors, std::regex("(ploxen: hint: [^\n]+\n){0,4}"))) << errors;
+        }
         EXPECT_EQ(listingLines(saved.output), listingLines(listed.output));
         EXPECT_EQ(test::readFile(dir.file("archive.map")), c.map);
         EXPECT_EQ(test::readFile(dir.file("archive.vol")), c.volume);
