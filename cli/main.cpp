@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
     ploxen::output::ignoreFileSizeSignal();
-    return ploxen::runPloxen(argc, argv);
+    return ploxen::output::exitStatus(ploxen::runPloxen(argc, argv));
 }

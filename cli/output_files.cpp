@@ -33,6 +33,14 @@ void ignoreFileSizeSignal() {
 
 void removeFile(const char* name) { std::remove(name); }
 
+int exitStatus(int runStatus) {
+#if defined(_WIN32)
+    return runStatus & 0xFF;
+#else
+    return runStatus;
+#endif
+}
+
 #if defined(_WIN32)
 
 bool openUntruncated(const char* name, OutputFile& file) {

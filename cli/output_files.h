@@ -12,6 +12,12 @@ namespace ploxen::output {
 // reports, instead of a signal that ends the whole run.
 void ignoreFileSizeSignal();
 
+// The process's exit status for the run's status (-1, -2 or 0). Windows
+// keeps all 32 bits, and a batch file's `if errorlevel 1` takes -1 and -2
+// for success; there they become 255 and 254, the values an 8-bit status
+// shows them as everywhere else.
+int exitStatus(int runStatus);
+
 struct OutputFile {
     intptr_t handle = -1;
 };

@@ -51,13 +51,18 @@ configure_file(cmake/ploxen.pc.in ${PROJECT_BINARY_DIR}/ploxen.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ploxen.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
 if(WIN32)
+  # For someone at a Command Prompt: a README of its own and the manual as
+  # plain text, without hyphenation, both with CR LF line ends.
   find_program(GROFF groff REQUIRED)
-  add_custom_command(OUTPUT ploxen.txt
-    COMMAND ${GROFF} -man -Tascii -P-cbou ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen.1 > ploxen.txt
-    DEPENDS doc/ploxen.1
-    COMMENT "Formatting the manual as plain text")
-  add_custom_target(manual_text ALL DEPENDS ploxen.txt)
-  install(FILES README.md ${PROJECT_BINARY_DIR}/ploxen.txt DESTINATION . COMPONENT program)
+  add_custom_command(OUTPUT ploxen.txt README.txt
+    COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen.1 > ploxen-lf.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=ploxen-lf.txt -DOUT=ploxen.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/doc/README-windows.txt -DOUT=README.txt
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS doc/ploxen.1 doc/README-windows.txt cmake/crlf.cmake
+    COMMENT "Writing the manual and the README as Windows text")
+  add_custom_target(windows_text ALL DEPENDS ploxen.txt README.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/ploxen.txt DESTINATION . COMPONENT program)
 else()
   # Debian's way: manual pages and changelogs gzipped, reproducibly (-n),
   # and a copyright file and changelog in each package's doc folder.

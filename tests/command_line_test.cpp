@@ -108,7 +108,7 @@ using test::runProgram;
 
 TEST(CommandLineRun, NoArgumentsPrintsUsage) {
     const auto result = runProgram({});
-    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.status, test::kStatusUsage);
     EXPECT_EQ(result.output.find("ploxen "), 0u);  // the banner names the tool
     EXPECT_EQ(result.afterBanner,
               "Usage: ploxen [/p1|3][/m1|3][/v1|3][/h][/nVolumeFile] <resource.map> [dump_index]\n"
@@ -133,7 +133,7 @@ TEST(CommandLineRun, MapThatCannotBeOpened) {
         test::ProgramOptions options;
         options.workingDirectory = dir.path;
         const auto result = runProgram(c.args, options);
-        EXPECT_EQ(result.status, -2);
+        EXPECT_EQ(result.status, test::kStatusNoMap);
         EXPECT_EQ(result.afterBanner, c.expected);
     }
     EXPECT_TRUE(dir.listing().empty());
@@ -152,7 +152,7 @@ TEST(CommandLineRun, WildcardsAreExpandedBeforeTheRun) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.afterBanner.find("Detected ZEB1 map format...\n"), 0u) << result.afterBanner;
 #else
-    EXPECT_EQ(result.status, -2);
+    EXPECT_EQ(result.status, test::kStatusNoMap);
 #endif
 }
 

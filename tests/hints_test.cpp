@@ -121,7 +121,7 @@ TEST(Hints, MapPathTakenAsSwitches) {
     const std::string absolute = std::filesystem::absolute(run.dir.file("resource.map")).generic_string();
     if (absolute[0] != '/') GTEST_SKIP() << "absolute paths here do not start with /";
     run.go({absolute});
-    EXPECT_EQ(run.result.status, -2);
+    EXPECT_EQ(run.result.status, test::kStatusNoMap);
     ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
     EXPECT_TRUE(anyContains(run.hints, "was read as switches, because it starts with /"));
     EXPECT_TRUE(anyContains(run.hints, "(here: resource.map)"));

@@ -182,7 +182,7 @@ TEST(Hostile, MapThatIsADirectory) {
     test::ProgramOptions options;
     options.workingDirectory = dir.path;
     const auto result = test::runProgram({"sub.map", "-1"}, options);
-    EXPECT_EQ(result.status, -2);
+    EXPECT_EQ(result.status, test::kStatusNoMap);
     EXPECT_EQ(result.afterBanner, "Can't open map file!\n");
 }
 

@@ -108,7 +108,7 @@ int runChild(const std::vector<std::string>& argv, const ProgramOptions& options
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    return static_cast<int>(code);  // the full 32-bit status: -1 and -2 come back as such
+    return static_cast<int>(code);  // the full 32-bit status
 }
 
 #else
@@ -153,7 +153,11 @@ int runChild(const std::vector<std::string>& arguments, const ProgramOptions& op
 #if defined(_WIN32)
 const bool kFileSizeLimits = false;
 const bool kAddressSpaceLimits = false;
+const int kStatusUsage = 255;
+const int kStatusNoMap = 254;
 #else
+const int kStatusUsage = -1;
+const int kStatusNoMap = -2;
 const bool kFileSizeLimits = true;
 const bool kAddressSpaceLimits = std::string(PLOXEN_TEST_LAUNCHER).empty();
 #endif

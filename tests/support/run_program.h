@@ -6,8 +6,15 @@
 
 namespace ploxen::test {
 
+// The statuses of the usage text and of a map that can't be opened, as a
+// parent process sees them: -1 and -2 where a status keeps 8 bits (read as
+// a signed byte), 255 and 254 on Windows, where the program gives those so
+// that a batch file's `if errorlevel 1` sees the failure.
+extern const int kStatusUsage;
+extern const int kStatusNoMap;
+
 struct ProgramResult {
-    int status = 0;           // the exit status as the program returned it (-1, -2, 0)
+    int status = 0;           // the exit status (0, kStatusUsage, kStatusNoMap)
     std::string output;       // standard output, banner included, with "\n" line ends
     std::string afterBanner;  // standard output without its first line
     std::string errors;       // standard error
