@@ -1,5 +1,6 @@
 #include "unpack/dcl.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "unpack/copy_back.h"
@@ -69,35 +70,45 @@ struct NeonWalks {
 #endif
 
 // Decodes the items; the loop takes one window per item (a copy needs at
-// most 1 + 7 + 8 + 8 + 25 = 49 bits, within the 57 a window holds).
-template <typename Walks>
-uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBits, uint8_t* output,
-                      uint8_t* const outputEnd, Status& status) {
+// most 1 + 7 + 8 + 8 + 25 = 49 bits, within the 57 a window holds). A
+// streaming run also pauses before an item that may need bits not yet
+// given, or room the output window does not have.
+template <typename Walks, bool Streaming>
+void explodeItems(DclState& state, DclRun& run) {
+    const int32_t dictionaryBits = run.dictionaryBits;
     const bool dictionaryUsable = dictionaryBits >= 0 && dictionaryBits <= kMaxDictionaryBits;
     const uint64_t bitLimit = state.streamSize * 8;
-    uint8_t* cursor = output;
+    uint8_t* const historyStart = run.historyStart;
+    uint8_t* const outputEnd = run.outputEnd;
+    uint8_t* cursor = run.cursor;
     for (;;) {
+        if constexpr (Streaming) {
+            if (state.bitPosition >= run.pauseBits || cursor > run.pauseCursor) {
+                run.paused = true;
+                break;
+            }
+        }
         const uint64_t bits = window(state.streamStart, state.streamSize, state.bitPosition);
         if ((bits & 1) == 0) {  // literal
             uint8_t literal;
-            if (literalMode == 0) {
+            if (run.literalMode == 0) {
                 literal = static_cast<uint8_t>(bits >> 1);
                 state.bitPosition += 9;
             } else {
                 const DclCodeEntry* row = Walks::literal(dclLiteralTable(), lowBits(bits >> 1, kDclLiteralPeek));
                 if (row == nullptr) {
-                    status = Status::UnknownLiteral;
+                    run.status = Status::UnknownLiteral;
                     break;
                 }
                 literal = static_cast<uint8_t>(row->value);
                 state.bitPosition += 1 + row->codeLength;
             }
             if (state.bitPosition > bitLimit) {
-                status = Status::TruncatedInput;
+                run.status = Status::TruncatedInput;
                 break;
             }
             if (cursor == outputEnd) {
-                status = Status::OutputOverflow;
+                run.status = Status::OutputOverflow;
                 break;
             }
             *cursor++ = literal;
@@ -105,24 +116,28 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
         }
         const DclCodeEntry* lengthRow = Walks::length(dclLengthTable(), lowBits(bits >> 1, kDclLengthPeek));
         if (lengthRow == nullptr) {
-            status = Status::UnknownLength;
+            run.status = Status::UnknownLength;
             break;
         }
         int used = 1 + lengthRow->codeLength;
         const int extra = dclExtraBits(lengthRow->value);
         uint32_t length = dclBaseLength(lengthRow->value) + lowBits(bits >> used, extra);
         used += extra;
-        if (length == kEndOfStreamLength) break;
+        if (length == kEndOfStreamLength) {
+            state.bitPosition += static_cast<uint64_t>(used);
+            run.ended = true;
+            break;
+        }
         const DclCodeEntry* distanceRow = Walks::distance(dclDistanceTable(), lowBits(bits >> used, kDclDistancePeek));
         if (distanceRow == nullptr) {
-            status = Status::UnknownDistance;
+            run.status = Status::UnknownDistance;
             break;
         }
         used += distanceRow->codeLength;
         int32_t low = 2;
         if (length != 2) {
             if (!dictionaryUsable) {
-                status = Status::DictionarySizeOutOfRange;
+                run.status = Status::DictionarySizeOutOfRange;
                 break;
             }
             low = dictionaryBits;
@@ -130,11 +145,11 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
         const uint32_t distance = ((uint32_t{distanceRow->value} << low) | lowBits(bits >> used, low)) + 1;
         state.bitPosition += static_cast<uint64_t>(used + low);
         if (state.bitPosition > bitLimit) {
-            status = Status::TruncatedInput;
+            run.status = Status::TruncatedInput;
             break;
         }
-        if (distance > static_cast<uint64_t>(cursor - output)) {
-            status = Status::DictionaryUnderflow;
+        if (distance > static_cast<uint64_t>(cursor - historyStart)) {
+            run.status = Status::DictionaryUnderflow;
             break;
         }
         const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
@@ -143,39 +158,37 @@ uint8_t* explodeItems(DclState& state, int32_t literalMode, int32_t dictionaryBi
         copyBack(cursor, distance, length, outputEnd);
         cursor += length;
         if (overflow) {
-            status = Status::OutputOverflow;
+            run.status = Status::OutputOverflow;
             break;
         }
     }
-    return cursor;
+    run.cursor = cursor;
 }
 
-using ItemLoop = uint8_t* (*)(DclState&, int32_t, int32_t, uint8_t*, uint8_t* const, Status&);
-
-// The item loop built for each walk, with the walk inlined into it and the
-// loop compiled for the walk's instruction set.
+// The item loop built for each walk, whole and streaming, with the walk
+// inlined into it and the loop compiled for the walk's instruction set.
 #if defined(PLOXEN_WALK_X86)
-PLOXEN_AVX2 __attribute__((flatten)) uint8_t* explodeAvx2(DclState& state, int32_t literalMode, int32_t dictionaryBits,
-                                                          uint8_t* output, uint8_t* const outputEnd, Status& status) {
-    return explodeItems<Avx2Walks>(state, literalMode, dictionaryBits, output, outputEnd, status);
+template <bool Streaming>
+PLOXEN_AVX2 __attribute__((flatten)) void explodeAvx2(DclState& state, DclRun& run) {
+    explodeItems<Avx2Walks, Streaming>(state, run);
 }
 
-PLOXEN_AVX512 __attribute__((flatten)) uint8_t* explodeAvx512(DclState& state, int32_t literalMode,
-                                                              int32_t dictionaryBits, uint8_t* output,
-                                                              uint8_t* const outputEnd, Status& status) {
-    return explodeItems<Avx512Walks>(state, literalMode, dictionaryBits, output, outputEnd, status);
+template <bool Streaming>
+PLOXEN_AVX512 __attribute__((flatten)) void explodeAvx512(DclState& state, DclRun& run) {
+    explodeItems<Avx512Walks, Streaming>(state, run);
 }
 #endif
 
-ItemLoop itemLoop(DclWalk walk) {
+template <bool Streaming>
+DclItemLoop itemLoop(DclWalk walk) {
     switch (walk) {
 #if defined(PLOXEN_WALK_X86)
-    case DclWalk::Avx2: return explodeAvx2;
-    case DclWalk::Avx512: return explodeAvx512;
+    case DclWalk::Avx2: return explodeAvx2<Streaming>;
+    case DclWalk::Avx512: return explodeAvx512<Streaming>;
 #elif defined(PLOXEN_WALK_NEON)
-    case DclWalk::Neon: return explodeItems<NeonWalks>;
+    case DclWalk::Neon: return explodeItems<NeonWalks, Streaming>;
 #endif
-    default: return explodeItems<OneByOneWalks>;
+    default: return explodeItems<OneByOneWalks, Streaming>;
     }
 }
 
@@ -271,6 +284,11 @@ DclResult dclExplode(const uint8_t* packed, size_t packedSize, uint8_t* output, 
     return dclExplodeWith(dclBestWalk(), packed, packedSize, output, outputSize);
 }
 
+DclItemLoop dclItemLoop(DclWalk walk, bool streaming) {
+    if (!dclWalkAvailable(walk)) walk = DclWalk::OneByOne;
+    return streaming ? itemLoop<true>(walk) : itemLoop<false>(walk);
+}
+
 DclResult dclExplodeWith(DclWalk walk, const uint8_t* packed, size_t packedSize, uint8_t* output,
                          size_t outputSize) noexcept {
     DclResult result;
@@ -282,14 +300,21 @@ DclResult dclExplodeWith(DclWalk walk, const uint8_t* packed, size_t packedSize,
     result.literalMode = static_cast<int8_t>(packedSize > 0 ? packed[0] : 0);
     result.dictionaryBits = static_cast<int8_t>(packedSize > 1 ? packed[1] : 0);
 
+    const size_t header = packedSize > 2 ? 2 : packedSize;
     DclState state;
-    state.streamStart = packed + (packedSize > 2 ? 2 : packedSize);
-    state.streamSize = packedSize > 2 ? packedSize - 2 : 0;
+    state.streamStart = packed + header;
+    state.streamSize = packedSize - header;
     state.bitPosition = 0;
-    if (!dclWalkAvailable(walk)) walk = DclWalk::OneByOne;
-    const uint8_t* const cursor = itemLoop(walk)(state, result.literalMode, result.dictionaryBits, output,
-                                                 output + outputSize, result.status);
-    result.produced = static_cast<size_t>(cursor - output);
+    DclRun run;
+    run.literalMode = result.literalMode;
+    run.dictionaryBits = result.dictionaryBits;
+    run.historyStart = output;
+    run.cursor = output;
+    run.outputEnd = output + outputSize;
+    dclItemLoop(walk, false)(state, run);
+    result.status = run.status;
+    result.produced = static_cast<size_t>(run.cursor - output);
+    result.consumed = header + static_cast<size_t>(std::min<uint64_t>(state.streamSize, (state.bitPosition + 7) / 8));
     return result;
 }
 

@@ -48,6 +48,30 @@ uint32_t dclReadBits(const uint8_t* start, uint64_t size, int32_t n, uint64_t& b
 // The same bits as dclReadBits, leaving the bit position unchanged.
 uint32_t dclPeekBits(const uint8_t* start, uint64_t size, int32_t n, const uint64_t& bitPosition);
 
+// One run of the item loop: the stream's settings, where the output goes,
+// and, for a stream that arrives in pieces, where the run pauses.
+struct DclRun {
+    int32_t literalMode = 0;
+    int32_t dictionaryBits = 0;
+    uint8_t* historyStart = nullptr;  // the first byte a copy may reach back to
+    uint8_t* cursor = nullptr;        // where the next byte goes; moved by the run
+    uint8_t* outputEnd = nullptr;
+    // Streaming runs only: they pause before an item that starts at or past
+    // pauseBits, or once the cursor has passed pauseCursor.
+    uint64_t pauseBits = 0;
+    const uint8_t* pauseCursor = nullptr;
+    // How the run ended: the end marker, a pause, or a fault in status.
+    bool ended = false;
+    bool paused = false;
+    Status status = Status::Ok;
+};
+
+using DclItemLoop = void (*)(DclState& state, DclRun& run);
+
+// The item loop for a walk (the one-by-one walk where that one is not
+// available), for a whole stream or for one arriving in pieces.
+DclItemLoop dclItemLoop(DclWalk walk, bool streaming);
+
 // One peek of `peekWidth` bits, then a walk over the rows, shortest codes
 // first: the first row whose code equals the low bits of the peek matches,
 // its code is consumed and its value returned. -1 when no row matches.

@@ -1,5 +1,6 @@
 #include "unpack/lzs.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "unpack/copy_back.h"
@@ -62,32 +63,36 @@ int32_t lzsReadLength(LzsState& state) {
     return length != 0 ? static_cast<int32_t>(length) : readLongLength(state);
 }
 
-DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t outputSize) noexcept {
-    DecodeResult result;
-    if ((packed == nullptr && packedSize != 0) || (output == nullptr && outputSize != 0)) {
-        result.status = Status::InvalidArgument;
-        return result;
-    }
-    LzsState state;
-    state.inputStart = packed;
-    state.inputSize = packedSize;
-    state.outputCursor = output;
-    const uint64_t bitLimit = uint64_t{packedSize} * 8;
-    uint8_t* cursor = output;
-    uint8_t* const outputEnd = output + outputSize;
+namespace {
 
+// Decodes the tokens. A streaming run also pauses before a token that may
+// need bits not yet given, room the output window does not have, or a long
+// length code that goes on past its first 4-bit group (its groups may run
+// past the bits at hand; the streaming decoder takes such a token itself).
+template <bool Streaming>
+void unpackTokens(LzsState& state, LzsRun& run) {
+    const uint64_t bitLimit = state.inputSize * 8;
+    uint8_t* const historyStart = run.historyStart;
+    uint8_t* const outputEnd = run.outputEnd;
+    uint8_t* cursor = run.cursor;
     for (;;) {
+        if constexpr (Streaming) {
+            if (state.bitPosition >= run.pauseBits || cursor > run.pauseCursor) {
+                run.paused = true;
+                break;
+            }
+        }
         // One window serves a whole token but for the rare long length code:
         // at most 2 + 11 + 4 bits before it.
         const uint64_t bits = window(state);
         if ((bits >> 63) == 0) {  // literal: 0, then 8 bits
             state.bitPosition += 9;
             if (state.bitPosition > bitLimit) {
-                result.status = Status::TruncatedInput;
+                run.status = Status::TruncatedInput;
                 break;
             }
             if (cursor == outputEnd) {
-                result.status = Status::OutputOverflow;
+                run.status = Status::OutputOverflow;
                 break;
             }
             *cursor++ = static_cast<uint8_t>(bits >> 55);
@@ -97,7 +102,11 @@ DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output
         uint32_t used;
         if ((bits >> 62) & 1) {  // 1 1, 7-bit offset; 0 is the end marker
             offset = static_cast<uint32_t>(bits >> 55) & 0x7F;
-            if (offset == 0) break;
+            if (offset == 0) {
+                state.bitPosition += 9;
+                run.ended = true;
+                break;
+            }
             used = 9;
         } else {  // 1 0, 11-bit offset
             offset = static_cast<uint32_t>(bits >> 51) & 0x7FF;
@@ -105,15 +114,23 @@ DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output
         }
         uint32_t lengthBits = 0;
         uint32_t length = shortLength(bits << used, lengthBits);
+        if constexpr (Streaming) {
+            // "11 11" then a first group of 1111: the code goes on.
+            if (length == 0 && ((bits << (used + lengthBits)) >> 60) == 15) {
+                run.paused = true;
+                run.longToken = true;
+                break;
+            }
+        }
         state.bitPosition += used + lengthBits;
         if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
 
         if (state.bitPosition > bitLimit) {
-            result.status = Status::TruncatedInput;
+            run.status = Status::TruncatedInput;
             break;
         }
-        if (offset > static_cast<uint64_t>(cursor - output)) {
-            result.status = Status::DictionaryUnderflow;
+        if (offset > static_cast<uint64_t>(cursor - historyStart)) {
+            run.status = Status::DictionaryUnderflow;
             break;
         }
         const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
@@ -128,12 +145,41 @@ DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output
         }
         cursor += length;
         if (overflow) {
-            result.status = Status::OutputOverflow;
+            run.status = Status::OutputOverflow;
             break;
         }
     }
-    state.outputCursor = cursor;
+    run.cursor = cursor;
+}
+
+}  // namespace
+
+void lzsRunTokens(LzsState& state, LzsRun& run, bool streaming) {
+    if (streaming)
+        unpackTokens<true>(state, run);
+    else
+        unpackTokens<false>(state, run);
+}
+
+DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t outputSize) noexcept {
+    DecodeResult result;
+    if ((packed == nullptr && packedSize != 0) || (output == nullptr && outputSize != 0)) {
+        result.status = Status::InvalidArgument;
+        return result;
+    }
+    LzsState state;
+    state.inputStart = packed;
+    state.inputSize = packedSize;
+    state.outputCursor = output;
+    LzsRun run;
+    run.historyStart = output;
+    run.cursor = output;
+    run.outputEnd = output + outputSize;
+    unpackTokens<false>(state, run);
+    state.outputCursor = run.cursor;
+    result.status = run.status;
     result.produced = static_cast<size_t>(state.outputCursor - output);
+    result.consumed = static_cast<size_t>(std::min<uint64_t>(packedSize, (state.bitPosition + 7) / 8));
     return result;
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "ploxen/export.h"
 #include "ploxen/status.hpp"
@@ -30,11 +31,16 @@ constexpr size_t kOutputScratchBytes = 7;
 struct DecodeResult {
     Status status = Status::Ok;  // Ok once the end marker is reached, else the fault that stopped decoding
     size_t produced = 0;         // bytes written from the start of the output
+    // Where the stream stopped: the input bytes up to the one that holds the
+    // last bit read (the end marker's, for a whole stream), all of them when
+    // the input ended early. Bytes after it follow the stream.
+    size_t consumed = 0;
 };
 
 struct DclResult {
     Status status = Status::Ok;
     size_t produced = 0;
+    size_t consumed = 0;
     // The two header bytes as the stream gives them, read as signed bytes
     // (a missing byte reads as 0). 0 selects plain literals and any other
     // value coded ones; the dictionary size is the number of low distance
@@ -48,6 +54,53 @@ PLOXEN_API DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint
                                   size_t outputSize) noexcept;
 PLOXEN_API DclResult dclExplode(const uint8_t* packed, size_t packedSize, uint8_t* output,
                                 size_t outputSize) noexcept;
+
+// ---- Streams that arrive in pieces ----
+//
+// A streaming decoder takes its input in chunks of any size and gives its
+// output as it is produced, keeping only the history the format can reach
+// back to (4 KiB); its memory does not grow with the stream. For any way of
+// cutting the input, its output, status and stopping point are the
+// whole-buffer decoder's with an output buffer that never overflows.
+// A DCL stream must give a dictionary size of 4, 5 or 6 (else it ends at
+// once with DictionarySizeOutOfRange); any literal mode is taken.
+
+enum class StreamFormat : int32_t { Lzs = 1, Dcl = 2 };
+
+struct Unpacker;
+struct UnpackerCloser {
+    PLOXEN_API void operator()(Unpacker* unpacker) const noexcept;
+};
+using UnpackerHandle = std::unique_ptr<Unpacker, UnpackerCloser>;
+
+// A decoder for one stream; NoMemory or InvalidArgument (an unknown format).
+PLOXEN_API Status createUnpacker(StreamFormat format, UnpackerHandle& unpacker) noexcept;
+
+struct StreamStep {
+    Status status = Status::Ok;  // Ok while the stream goes on and once it ends cleanly; else its fault
+    size_t consumed = 0;         // input bytes taken by this call
+    size_t produced = 0;         // output bytes written by this call
+    bool finished = false;       // the stream has ended and all its output has been given
+};
+
+// Takes input and gives output, as much as both allow. Call it again while
+// the stream is not finished: with more input once all of it was taken,
+// with room once the output was filled. `lastInput` says that no input
+// follows these bytes: bits past them read as 0, and a stream without its
+// end marker ends with TruncatedInput. A call may take input past the end
+// marker (it reads ahead); unpackerTotals tells where the stream stopped.
+// Input given after lastInput, or after the stream finished, is not taken.
+PLOXEN_API StreamStep unpackStream(Unpacker& unpacker, const uint8_t* input, size_t inputSize, uint8_t* output,
+                                   size_t outputSize, bool lastInput) noexcept;
+
+struct StreamTotals {
+    uint64_t consumed = 0;  // stream bytes read so far; once finished, where the stream stopped
+    uint64_t produced = 0;  // bytes of output so far
+    bool headerRead = false;  // DCL: the two header bytes have been read
+    int32_t literalMode = 0;  // DCL: the header bytes, as signed bytes
+    int32_t dictionaryBits = 0;
+};
+PLOXEN_API StreamTotals unpackerTotals(const Unpacker& unpacker) noexcept;
 
 // A literal-mode byte from 2 to 127, which still selects coded literals.
 constexpr bool dclLiteralModeStrange(int32_t literalMode) noexcept { return literalMode > 1; }
