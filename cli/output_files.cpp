@@ -18,6 +18,7 @@ int _dowildcard = -1;
 }
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,6 +34,12 @@ void ignoreFileSizeSignal() {
 
 void removeFile(const char* name) { std::remove(name); }
 
+void ignoreBrokenPipeSignal() {
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 int exitStatus(int runStatus) {
 #if defined(_WIN32)
     return runStatus & 0xFF;
@@ -43,9 +50,27 @@ int exitStatus(int runStatus) {
 
 #if defined(_WIN32)
 
-bool openUntruncated(const char* name, OutputFile& file) {
+bool openUntruncated(const char* name, OutputFile& file, bool* existed) {
+    if (existed != nullptr) *existed = _access(name, 0) == 0;
     file.handle = _open(name, _O_RDWR | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     return file.handle >= 0;
+}
+
+OutputFile standardOutput() { return OutputFile{_fileno(stdout)}; }
+
+void useBinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool sameFile(const OutputFile& file, std::FILE* input) {
+    BY_HANDLE_FILE_INFORMATION a;
+    BY_HANDLE_FILE_INFORMATION b;
+    const HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(file.handle)));
+    const HANDLE in = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(input)));
+    return GetFileInformationByHandle(out, &a) && GetFileInformationByHandle(in, &b) &&
+           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow;
 }
 
 bool writeAll(OutputFile& file, const uint8_t* bytes, size_t size) {
@@ -81,9 +106,22 @@ bool closeFile(OutputFile& file) {
 
 #else
 
-bool openUntruncated(const char* name, OutputFile& file) {
-    file.handle = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+bool openUntruncated(const char* name, OutputFile& file, bool* existed) {
+    file.handle = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (existed != nullptr) *existed = file.handle < 0 && errno == EEXIST;
+    if (file.handle < 0 && errno == EEXIST) file.handle = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     return file.handle >= 0;
+}
+
+OutputFile standardOutput() { return OutputFile{STDOUT_FILENO}; }
+
+void useBinaryStandardStreams() {}
+
+bool sameFile(const OutputFile& file, std::FILE* input) {
+    struct stat a;
+    struct stat b;
+    return fstat(static_cast<int>(file.handle), &a) == 0 && fstat(fileno(input), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 bool writeAll(OutputFile& file, const uint8_t* bytes, size_t size) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 namespace ploxen::output {
 
@@ -23,8 +24,22 @@ struct OutputFile {
 };
 
 // Opens or creates a file for writing without emptying it, so that what the
-// name reaches can be checked before anything is lost.
-bool openUntruncated(const char* name, OutputFile& file);
+// name reaches can be checked before anything is lost. `existed` (when
+// given) tells whether the name was there before.
+bool openUntruncated(const char* name, OutputFile& file, bool* existed = nullptr);
+
+// Standard output as an output file (written unbuffered, in binary).
+OutputFile standardOutput();
+
+// Standard input and output carry bytes unchanged: binary mode on Windows.
+void useBinaryStandardStreams();
+
+// A write to a closed pipe then fails with an error the program reports,
+// instead of a signal that ends it.
+void ignoreBrokenPipeSignal();
+
+// Whether an open output file and an open input stream are the same file.
+bool sameFile(const OutputFile& file, std::FILE* input);
 
 // Writes all of `size` bytes at the file's position.
 bool writeAll(OutputFile& file, const uint8_t* bytes, size_t size);

@@ -1,0 +1,37 @@
+// The command line of ploxen-stream:
+//   ploxen-stream COMMAND [options] [INPUT]
+// in the manner of gzip and xz: -o/--output, -f/--force, -v/--verbose,
+// -h/--help, -V/--version, and --offset N with --drop-prefix for a stream
+// that starts after a plain header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ploxen::stream {
+
+enum class Command { Explode, LzsUnpack };
+
+struct Options {
+    Command command = Command::Explode;
+    std::string input = "-";   // "-" is standard input
+    std::string output;        // empty: standard output
+    bool force = false;
+    bool verbose = false;
+    uint64_t offset = 0;       // where the packed stream starts in the input
+    bool dropPrefix = false;   // leave the bytes before it out of the output
+    bool help = false;
+    bool version = false;
+};
+
+// Fills `options` from the arguments; on a mistake returns false and sets
+// `error` to a one-line message.
+bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+// Reads a byte count: decimal, or hexadecimal after 0x.
+bool parseCount(const char* text, uint64_t& value);
+
+// The help text, for standard output.
+const char* helpText();
+
+}  // namespace ploxen::stream

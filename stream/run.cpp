@@ -1,0 +1,272 @@
+#include "stream/run.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli/output_files.h"
+#include "ploxen/ploxen.hpp"
+#include "stream/options.h"
+
+namespace ploxen::stream {
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+// One line on standard error, behind the program's name.
+void say(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::fputs("ploxen-stream: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+    va_end(arguments);
+}
+
+unsigned long long ull(uint64_t value) { return static_cast<unsigned long long>(value); }
+
+struct Input {
+    std::FILE* file = nullptr;
+    std::string name;     // for messages
+    uint64_t position = 0; // bytes read so far
+    bool failed = false;
+
+    size_t read(uint8_t* buffer, size_t size) {
+        size_t got = 0;
+        while (got < size) {
+            const size_t n = std::fread(buffer + got, 1, size - got, file);
+            got += n;
+            if (n == 0) {
+                failed = std::ferror(file) != 0;
+                break;
+            }
+        }
+        position += got;
+        return got;
+    }
+};
+
+struct Output {
+    output::OutputFile file;
+    std::string name;     // empty for standard output
+    bool ownsFile = false; // created or replaced by this run: removed if it fails
+    uint64_t written = 0;
+
+    bool write(const uint8_t* bytes, size_t size) {
+        if (size == 0) return true;
+        if (!output::writeAll(file, bytes, size)) {
+            say("%s: %s", name.empty() ? "standard output" : name.c_str(), std::strerror(errno));
+            return false;
+        }
+        written += size;
+        return true;
+    }
+};
+
+// Ends a run that failed: an output file it made is closed and removed.
+int failed(Output& out, int status) {
+    if (out.ownsFile) {
+        output::closeFile(out.file);
+        output::removeFile(out.name.c_str());
+        out.ownsFile = false;
+    }
+    return status;
+}
+
+bool openInput(const Options& options, Input& in) {
+    if (options.input == "-") {
+        in.file = stdin;
+        in.name = "standard input";
+        return true;
+    }
+    in.name = options.input;
+    in.file = std::fopen(options.input.c_str(), "rb");
+    if (in.file == nullptr) say("%s: %s", in.name.c_str(), std::strerror(errno));
+    return in.file != nullptr;
+}
+
+bool openOutput(const Options& options, const Input& in, Output& out) {
+    if (options.output.empty()) {
+        out.file = output::standardOutput();
+        return true;
+    }
+    out.name = options.output;
+    bool existed = false;
+    if (!output::openUntruncated(out.name.c_str(), out.file, &existed)) {
+        say("%s: %s", out.name.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (existed && !options.force) {
+        output::closeFile(out.file);
+        say("%s: already exists; -f replaces it", out.name.c_str());
+        return false;
+    }
+    if (in.file != stdin && output::sameFile(out.file, in.file)) {
+        output::closeFile(out.file);
+        say("%s: is the input itself; the output must be another file", out.name.c_str());
+        return false;
+    }
+    out.ownsFile = true;
+    if (!output::setSize(out.file, 0)) {
+        say("%s: %s", out.name.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+// The plain bytes before the stream: copied, or passed over.
+int copyPrefix(const Options& options, Input& in, Output& out, std::vector<uint8_t>& buffer) {
+    for (uint64_t left = options.offset; left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
+        const size_t got = in.read(buffer.data(), want);
+        if (in.failed) {
+            say("%s: %s", in.name.c_str(), std::strerror(errno));
+            return kExitTrouble;
+        }
+        if (!options.dropPrefix && !out.write(buffer.data(), got)) return kExitTrouble;
+        left -= got;
+        if (got < want) {
+            say("%s: the input ends after %llu bytes, before the stream's start (--offset %llu)", in.name.c_str(),
+                ull(in.position), ull(options.offset));
+            return kExitDamaged;
+        }
+    }
+    return kExitDone;
+}
+
+// A DCL stream starts with its literal mode (0 or 1) and its dictionary
+// size (4, 5 or 6); anything else is not one.
+bool isDclHeader(const uint8_t* bytes, size_t size) {
+    return size >= 2 && bytes[0] <= 1 && bytes[1] >= 4 && bytes[1] <= 6;
+}
+
+void reportFault(const Input& in, const Options& options, const StreamTotals& totals, Status status) {
+    const uint64_t at = options.offset + totals.consumed;
+    switch (status) {
+    case Status::TruncatedInput:
+        say("%s: damaged stream: the input ends after %llu bytes, before the stream's end marker", in.name.c_str(),
+            ull(at));
+        break;
+    case Status::DictionaryUnderflow:
+        say("%s: damaged stream: a copy that ends at byte %llu reaches back before the start of the data",
+            in.name.c_str(), ull(at == 0 ? 0 : at - 1));
+        break;
+    default:
+        say("%s: damaged stream at byte %llu: %s", in.name.c_str(), ull(at == 0 ? 0 : at - 1), statusText(status));
+        break;
+    }
+}
+
+int unpack(const Options& options, Input& in, Output& out) {
+    std::vector<uint8_t> input(kChunk);
+    std::vector<uint8_t> produced(kChunk);
+    if (const int status = copyPrefix(options, in, out, input); status != kExitDone) return status;
+
+    // The first chunk, with at least the two header bytes of a DCL stream
+    // when the input holds them.
+    size_t length = in.read(input.data(), input.size());
+    if (in.failed) {
+        say("%s: %s", in.name.c_str(), std::strerror(errno));
+        return kExitTrouble;
+    }
+    const bool dcl = options.command == Command::Explode;
+    if (dcl && !isDclHeader(input.data(), length)) {
+        if (length < 2)
+            say("%s: not a DCL stream: the input ends after %llu bytes", in.name.c_str(), ull(in.position));
+        else
+            say("%s: not a DCL stream: its header at byte %llu is %02x %02x (literal mode 0 or 1, dictionary size "
+                "4, 5 or 6)",
+                in.name.c_str(), ull(options.offset), input[0], input[1]);
+        return kExitDamaged;
+    }
+
+    UnpackerHandle unpacker;
+    if (createUnpacker(dcl ? StreamFormat::Dcl : StreamFormat::Lzs, unpacker) != Status::Ok) {
+        say("out of memory");
+        return kExitTrouble;
+    }
+    size_t position = 0;
+    bool ended = length == 0;
+    for (;;) {
+        const StreamStep step = unpackStream(*unpacker, input.data() + position, length - position, produced.data(),
+                                             produced.size(), ended);
+        position += step.consumed;
+        if (!out.write(produced.data(), step.produced)) return kExitTrouble;
+        if (step.finished) {
+            if (step.status != Status::Ok) {
+                reportFault(in, options, unpackerTotals(*unpacker), step.status);
+                return kExitDamaged;
+            }
+            break;
+        }
+        if (position == length && !ended) {
+            length = in.read(input.data(), input.size());
+            position = 0;
+            if (in.failed) {
+                say("%s: %s", in.name.c_str(), std::strerror(errno));
+                return kExitTrouble;
+            }
+            ended = length == 0;
+        }
+    }
+
+    // Bytes after the end marker: those read ahead, and the rest of the input.
+    const uint64_t streamEnd = options.offset + unpackerTotals(*unpacker).consumed;
+    while (in.read(input.data(), input.size()) != 0) {
+    }
+    if (in.failed) {
+        say("%s: %s", in.name.c_str(), std::strerror(errno));
+        return kExitTrouble;
+    }
+    if (in.position > streamEnd)
+        say("%s: %llu bytes after the end of the stream (from byte %llu) ignored", in.name.c_str(),
+            ull(in.position - streamEnd), ull(streamEnd));
+    return kExitDone;
+}
+
+}  // namespace
+
+int runStream(int argc, const char* const* argv) {
+    Options options;
+    std::string error;
+    if (!parseOptions(argc, argv, options, error)) {
+        say("%s", error.c_str());
+        say("Try 'ploxen-stream --help' for more.");
+        return kExitTrouble;
+    }
+    if (options.help) {
+        std::fputs(helpText(), stdout);
+        return kExitDone;
+    }
+    if (options.version) {
+        std::printf("ploxen-stream %s\n", versionText());
+        return kExitDone;
+    }
+    output::useBinaryStandardStreams();
+    const auto start = std::chrono::steady_clock::now();
+    Input in;
+    if (!openInput(options, in)) return kExitTrouble;
+    Output out;
+    int status = openOutput(options, in, out) ? unpack(options, in, out) : kExitTrouble;
+    if (in.file != stdin) std::fclose(in.file);
+    if (status != kExitDone) return failed(out, status);
+    if (out.ownsFile && !output::closeFile(out.file)) {
+        say("%s: %s", out.name.c_str(), std::strerror(errno));
+        output::removeFile(out.name.c_str());
+        return kExitTrouble;
+    }
+    if (options.verbose) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const uint64_t packed = in.position - (options.dropPrefix ? options.offset : 0);
+        say("%s: %llu bytes in, %llu bytes out, ratio %.3f, %.1f MB/s", in.name.c_str(), ull(in.position),
+            ull(out.written), out.written == 0 ? 0.0 : static_cast<double>(packed) / static_cast<double>(out.written),
+            seconds > 0 ? static_cast<double>(out.written) / seconds / 1e6 : 0.0);
+    }
+    return kExitDone;
+}
+
+}  // namespace ploxen::stream
