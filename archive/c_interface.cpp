@@ -1,12 +1,17 @@
 // The C interface: thin wrappers over the C++ one. Nothing here throws (the
 // C++ functions are all noexcept), and the handle is the C++ archive itself.
 #include <cstdlib>
+#include <new>
 
 #include "ploxen/ploxen.h"
 #include "ploxen/ploxen.hpp"
 
 struct ploxen_archive {
     ploxen::ArchiveHandle archive;
+};
+
+struct ploxen_unpacker {
+    ploxen::UnpackerHandle unpacker;
 };
 
 namespace {
@@ -88,6 +93,47 @@ ploxen_status ploxen_dcl_explode(const void* packed, size_t packed_size, void* o
                                                    static_cast<uint8_t*>(output), output_size);
     fillDecode(r.status, r.produced, r.literalMode, r.dictionaryBits, result);
     return toC(r.status);
+}
+
+ploxen_status ploxen_unpacker_create(ploxen_stream_format format, ploxen_unpacker** unpacker) {
+    if (unpacker == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    *unpacker = nullptr;
+    ploxen::UnpackerHandle made;
+    const ploxen::Status status = ploxen::createUnpacker(static_cast<ploxen::StreamFormat>(format), made);
+    if (status != ploxen::Status::Ok) return toC(status);
+    auto* handle = new (std::nothrow) ploxen_unpacker;
+    if (handle == nullptr) return PLOXEN_NO_MEMORY;
+    handle->unpacker = std::move(made);
+    *unpacker = handle;
+    return PLOXEN_OK;
+}
+
+void ploxen_unpacker_free(ploxen_unpacker* unpacker) { delete unpacker; }
+
+ploxen_status ploxen_unpacker_step(ploxen_unpacker* unpacker, const void* input, size_t input_size, void* output,
+                                   size_t output_size, int last_input, ploxen_stream_step* step) {
+    if (unpacker == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const ploxen::StreamStep s =
+        ploxen::unpackStream(*unpacker->unpacker, static_cast<const uint8_t*>(input), input_size,
+                             static_cast<uint8_t*>(output), output_size, last_input != 0);
+    if (step != nullptr) {
+        step->status = toC(s.status);
+        step->consumed = s.consumed;
+        step->produced = s.produced;
+        step->finished = s.finished ? 1 : 0;
+    }
+    return toC(s.status);
+}
+
+ploxen_status ploxen_unpacker_totals(const ploxen_unpacker* unpacker, ploxen_stream_totals* totals) {
+    if (unpacker == nullptr || totals == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const ploxen::StreamTotals t = ploxen::unpackerTotals(*unpacker->unpacker);
+    totals->consumed = t.consumed;
+    totals->produced = t.produced;
+    totals->header_read = t.headerRead ? 1 : 0;
+    totals->literal_mode = t.literalMode;
+    totals->dictionary_bits = t.dictionaryBits;
+    return PLOXEN_OK;
 }
 
 ploxen_status ploxen_archive_open(const char* map_path, const char* volume_path,

@@ -65,6 +65,34 @@ static void test_decoders(void) {
     CHECK(ploxen_lzs_unpack(lzs_abc, sizeof lzs_abc, NULL, 4, NULL) == PLOXEN_INVALID_ARGUMENT);
 }
 
+/* A DCL stream fed one byte at a time, with three bytes of room. */
+static void test_streaming(void) {
+    static const uint8_t stream[] = {0x00, 0x04, 0xC2, 0x88, 0x95, 0x23, 0xE0, 0x1F, 0xAA, 0xBB};
+    ploxen_unpacker* unpacker = NULL;
+    ploxen_stream_step step;
+    ploxen_stream_totals totals;
+    uint8_t out[16];
+    uint8_t room[3];
+    size_t taken = 0;
+    size_t made = 0;
+    int calls = 0;
+    CHECK(ploxen_unpacker_create((ploxen_stream_format)7, &unpacker) == PLOXEN_INVALID_ARGUMENT);
+    CHECK(ploxen_unpacker_create(PLOXEN_DCL, &unpacker) == PLOXEN_OK);
+    if (unpacker == NULL) return;
+    do {
+        const size_t give = taken < sizeof stream ? 1 : 0;
+        ploxen_unpacker_step(unpacker, stream + taken, give, room, sizeof room, taken + give == sizeof stream, &step);
+        taken += step.consumed;
+        memcpy(out + made, room, step.produced);
+        made += step.produced;
+    } while (!step.finished && ++calls < 1000);
+    CHECK(step.finished == 1 && step.status == PLOXEN_OK);
+    CHECK(made == 9 && memcmp(out, "ababababa", 9) == 0);
+    CHECK(ploxen_unpacker_totals(unpacker, &totals) == PLOXEN_OK);
+    CHECK(totals.consumed == 8 && totals.produced == 9 && totals.dictionary_bits == 4);
+    ploxen_unpacker_free(unpacker);
+}
+
 /* The shipped generation-1 sample, read from its files. */
 static void test_sample_archive(const char* source) {
     char map[4096];
@@ -159,6 +187,7 @@ int main(int argc, char** argv) {
     test_version_and_texts();
     test_catalogue();
     test_decoders();
+    test_streaming();
     test_sample_archive(argv[1]);
     test_archive_in_memory();
     printf("%d passed, %d failed\n", passed, failed);

@@ -79,6 +79,42 @@ PLOXEN_API ploxen_status ploxen_lzs_unpack(const void* packed, size_t packed_siz
 PLOXEN_API ploxen_status ploxen_dcl_explode(const void* packed, size_t packed_size, void* output,
                                             size_t output_size, ploxen_decode_result* result);
 
+/* ---- Streams that arrive in pieces ----
+ * A streaming decoder takes input in chunks of any size and gives output as
+ * it is produced, in memory that does not grow with the stream; its output,
+ * status and stopping point are the whole-buffer decoder's for any way of
+ * cutting the input. A DCL stream needs a dictionary size of 4, 5 or 6. */
+
+typedef enum ploxen_stream_format { PLOXEN_LZS = 1, PLOXEN_DCL = 2 } ploxen_stream_format;
+
+typedef struct ploxen_unpacker ploxen_unpacker;
+
+typedef struct ploxen_stream_step {
+    ploxen_status status; /* PLOXEN_OK while going and at a clean end, else the fault */
+    size_t consumed;      /* input bytes taken by this call */
+    size_t produced;      /* output bytes written by this call */
+    int32_t finished;     /* 1 once the stream has ended and all its output was given */
+} ploxen_stream_step;
+
+typedef struct ploxen_stream_totals {
+    uint64_t consumed;       /* stream bytes read; once finished, where the stream stopped */
+    uint64_t produced;       /* output bytes so far */
+    int32_t header_read;     /* DCL: the two header bytes have been read */
+    int32_t literal_mode;
+    int32_t dictionary_bits;
+} ploxen_stream_totals;
+
+PLOXEN_API ploxen_status ploxen_unpacker_create(ploxen_stream_format format, ploxen_unpacker** unpacker);
+PLOXEN_API void ploxen_unpacker_free(ploxen_unpacker* unpacker);
+
+/* Takes input and gives output, as much as both allow; call again while not
+ * finished, with more input once all was taken or room once the output was
+ * filled. `last_input` 1 says no input follows. `step` may be NULL. */
+PLOXEN_API ploxen_status ploxen_unpacker_step(ploxen_unpacker* unpacker, const void* input, size_t input_size,
+                                              void* output, size_t output_size, int last_input,
+                                              ploxen_stream_step* step);
+PLOXEN_API ploxen_status ploxen_unpacker_totals(const ploxen_unpacker* unpacker, ploxen_stream_totals* totals);
+
 /* ---- Archives ---- */
 
 typedef struct ploxen_archive ploxen_archive;

@@ -93,7 +93,13 @@ int runChild(const std::vector<std::string>& argv, const ProgramOptions& options
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    if (!options.standardInput.empty()) {
+        in = CreateFileA(options.standardInput.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0,
+                         nullptr);
+        if (in == INVALID_HANDLE_VALUE) throw std::runtime_error("no input file");
+    }
+    startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
@@ -102,6 +108,7 @@ int runChild(const std::vector<std::string>& argv, const ProgramOptions& options
                                         directory.c_str(), &startup, &process);
     CloseHandle(out);
     CloseHandle(err);
+    if (!options.standardInput.empty()) CloseHandle(in);
     if (!started) throw std::runtime_error("cannot start " + argv[0]);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
@@ -124,6 +131,10 @@ int runChild(const std::vector<std::string>& arguments, const ProgramOptions& op
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(120);
+        if (!options.standardInput.empty()) {
+            const int in = open(options.standardInput.c_str(), O_RDONLY);
+            if (in < 0 || dup2(in, 0) < 0) _exit(120);
+        }
         if (chdir(options.workingDirectory.c_str()) != 0) _exit(121);
         if (options.addressSpaceLimit != 0) {
             const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
@@ -173,13 +184,23 @@ ProgramResult runExecutable(const std::string& executable, const std::vector<std
     const std::string errPath = outPath + ".err";
     ProgramResult result;
     result.status = runChild(argv, options, outPath, errPath);
-    result.output = plainLineEnds(readText(outPath));
+    result.rawOutput = readText(outPath);
+    result.output = plainLineEnds(result.rawOutput);
     result.errors = plainLineEnds(readText(errPath));
     std::remove(outPath.c_str());
     std::remove(errPath.c_str());
     const size_t firstLineEnd = result.output.find('\n');
     result.afterBanner = firstLineEnd == std::string::npos ? "" : result.output.substr(firstLineEnd + 1);
     return result;
+}
+
+std::string shellCommandFor(const std::string& executable) {
+    std::string command = PLOXEN_TEST_LAUNCHER;
+    if (!command.empty()) command += ' ';
+    command += '\'';
+    command += std::filesystem::absolute(executable).string();
+    command += '\'';
+    return command;
 }
 
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {

@@ -16,6 +16,7 @@ extern const int kStatusNoMap;
 struct ProgramResult {
     int status = 0;           // the exit status (0, kStatusUsage, kStatusNoMap)
     std::string output;       // standard output, banner included, with "\n" line ends
+    std::string rawOutput;    // standard output byte for byte
     std::string afterBanner;  // standard output without its first line
     std::string errors;       // standard error
 };
@@ -27,6 +28,7 @@ struct ProgramOptions {
     unsigned long addressSpaceLimit = 0;   // bytes
     unsigned long fileSizeLimit = 0;       // bytes; SIGXFSZ left at its default
     std::vector<std::string> environment;  // extra NAME=value settings
+    std::string standardInput;             // a file to read standard input from; none when empty
 };
 
 // Where the child's file size limit and environment reach the program: on
@@ -34,6 +36,10 @@ struct ProgramOptions {
 // natively, as an emulator reserves its own address space.
 extern const bool kFileSizeLimits;
 extern const bool kAddressSpaceLimits;
+
+// How a shell starts an executable built with the tests: through the
+// emulator a cross-built suite runs under, where there is one.
+std::string shellCommandFor(const std::string& executable);
 
 // Runs the program under test, or another executable built with it.
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {});

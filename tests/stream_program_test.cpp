@@ -1,0 +1,222 @@
+// ploxen-stream as a user runs it: files and pipes, prefixes, existing
+// outputs, damaged streams and what it says about them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/archive_builder.h"
+#include "tests/support/dcl_encoder.h"
+#include "tests/support/lzs_encoder.h"
+#include "tests/support/run_program.h"
+#include "tests/support/sample_data.h"
+
+namespace ploxen {
+namespace {
+
+using test::Bytes;
+
+Bytes textOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Workspace {
+    test::ScratchDirectory dir;
+
+    test::ProgramResult run(const std::vector<std::string>& args, test::ProgramOptions options = {}) {
+        options.workingDirectory = dir.path;
+        return test::runExecutable(PLOXEN_STREAM_EXE, args, options);
+    }
+    void put(const std::string& name, const Bytes& bytes) { test::writeFile(dir.file(name), bytes); }
+    Bytes get(const std::string& name) const { return test::readFile(dir.file(name)); }
+    bool has(const std::string& name) const { return std::filesystem::exists(dir.file(name)); }
+};
+
+const Bytes kData = test::textLikeBytes(200000, 21);
+
+TEST(StreamProgram, FilesInAndOut) {
+    Workspace w;
+    w.put("in.dcl", test::dclImplode(kData, true, 6));
+    w.put("in.lzs", test::lzsEncode(kData));
+    auto r = w.run({"explode", "-o", "out1", "in.dcl"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "");
+    EXPECT_EQ(w.get("out1"), kData);
+    r = w.run({"lzs-unpack", "in.lzs", "--output=out2", "-v"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(w.get("out2"), kData);
+    EXPECT_TRUE(std::regex_match(r.errors, std::regex("ploxen-stream: in\\.lzs: [0-9]+ bytes in, 200000 bytes out, "
+                                                      "ratio 0\\.[0-9]{3}, [0-9.]+ MB/s\n")))
+        << r.errors;
+    // Standard input to standard output.
+    test::ProgramOptions options;
+    options.standardInput = w.dir.file("in.dcl");
+    r = w.run({"explode"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(textOf(r.rawOutput), kData);
+    options.standardInput = w.dir.file("in.lzs");
+    r = w.run({"lzs-unpack", "-"}, options);
+    EXPECT_EQ(textOf(r.rawOutput), kData);
+}
+
+TEST(StreamProgram, PrefixKeptOrDropped) {
+    Workspace w;
+    const Bytes prefix = test::randomBytes(1000, 3);
+    w.put("game.dat", concat(prefix, test::dclImplode(kData, false, 5)));
+    EXPECT_EQ(w.run({"explode", "--offset", "1000", "game.dat", "-o", "kept"}).status, 0);
+    EXPECT_EQ(w.get("kept"), concat(prefix, kData));
+    EXPECT_EQ(w.run({"explode", "--offset=0x3e8", "--drop-prefix", "game.dat", "-o", "dropped"}).status, 0);
+    EXPECT_EQ(w.get("dropped"), kData);
+    // Positions in messages count from the start of the input.
+    auto r = w.run({"explode", "--offset", "999", "game.dat", "-o", "wrong"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("not a DCL stream: its header at byte 999 is "), std::string::npos) << r.errors;
+    EXPECT_FALSE(w.has("wrong"));
+    r = w.run({"explode", "--offset", "5000000", "game.dat"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("before the stream's start (--offset 5000000)"), std::string::npos) << r.errors;
+}
+
+TEST(StreamProgram, ExistingOutputNeedsForce) {
+    Workspace w;
+    w.put("in.lzs", test::lzsEncode(kData));
+    w.put("out", textOf("precious"));
+    auto r = w.run({"lzs-unpack", "in.lzs", "-o", "out"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "ploxen-stream: out: already exists; -f replaces it\n");
+    EXPECT_EQ(w.get("out"), textOf("precious"));
+    EXPECT_EQ(w.run({"lzs-unpack", "-f", "in.lzs", "-o", "out"}).status, 0);
+    EXPECT_EQ(w.get("out"), kData);
+    // Never the input itself, even with -f.
+    const Bytes input = w.get("in.lzs");
+    r = w.run({"lzs-unpack", "-f", "in.lzs", "-o", "in.lzs"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(w.get("in.lzs"), input);
+}
+
+TEST(StreamProgram, DamagedAndForeignStreams) {
+    Workspace w;
+    const Bytes packed = test::dclImplode(kData, true, 4);
+    w.put("cut.dcl", Bytes(packed.begin(), packed.begin() + 5000));
+    auto r = w.run({"explode", "cut.dcl", "-o", "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors,
+              "ploxen-stream: cut.dcl: damaged stream: the input ends after 5000 bytes, before the stream's end marker\n");
+    EXPECT_FALSE(w.has("out"));  // the file it created is removed
+    // Standard output keeps what was decoded before the fault.
+    test::ProgramOptions options;
+    options.standardInput = w.dir.file("cut.dcl");
+    r = w.run({"explode"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_GT(r.rawOutput.size(), 5000u);
+    EXPECT_EQ(textOf(r.rawOutput), Bytes(kData.begin(), kData.begin() + static_cast<long>(r.rawOutput.size())));
+
+    w.put("text.txt", textOf("Hello, this is no stream at all.\n"));
+    r = w.run({"explode", "text.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "ploxen-stream: text.txt: not a DCL stream: its header at byte 0 is 48 65 (literal mode 0 or "
+                        "1, dictionary size 4, 5 or 6)\n");
+    EXPECT_EQ(r.output, "");
+    w.put("empty", {});
+    EXPECT_EQ(w.run({"explode", "empty"}).status, 1);
+    EXPECT_EQ(w.run({"lzs-unpack", "empty"}).status, 1);
+
+    // A copy before the start of the data.
+    test::LzsWriter writer;
+    writer.literal('a');
+    writer.copy(9, 4);
+    writer.end();
+    w.put("under.lzs", writer.bits.bytes);
+    r = w.run({"lzs-unpack", "under.lzs"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.errors.find("reaches back before the start of the data"), std::string::npos) << r.errors;
+}
+
+TEST(StreamProgram, BytesAfterTheEndMarker) {
+    Workspace w;
+    const Bytes packed = test::lzsEncode(kData);
+    w.put("tail.lzs", concat(packed, test::randomBytes(77, 4)));
+    const auto r = w.run({"lzs-unpack", "tail.lzs", "-o", "out"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.errors, "ploxen-stream: tail.lzs: 77 bytes after the end of the stream (from byte " +
+                            std::to_string(packed.size()) + ") ignored\n");
+    EXPECT_EQ(w.get("out"), kData);
+}
+
+TEST(StreamProgram, UsageHelpAndVersion) {
+    Workspace w;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string firstError;
+    };
+    const Case cases[] = {
+        {{}, 2, "ploxen-stream: no command given (explode or lzs-unpack)"},
+        {{"inflate"}, 2, "ploxen-stream: unknown command 'inflate' (explode or lzs-unpack)"},
+        {{"explode", "-x"}, 2, "ploxen-stream: unknown option '-x'"},
+        {{"explode", "--offset", "12q"}, 2, "ploxen-stream: --offset needs a byte count (decimal, or hexadecimal after 0x)"},
+        {{"explode", "-o"}, 2, "ploxen-stream: -o needs a file name"},
+        {{"explode", "a", "b"}, 2, "ploxen-stream: more than one input: 'a' and 'b'"},
+        {{"explode", "--drop-prefix"}, 2, "ploxen-stream: --drop-prefix goes with --offset"},
+        {{"explode", "missing.dcl"}, 2, "ploxen-stream: missing.dcl: "},
+    };
+    for (const Case& c : cases) {
+        const auto r = w.run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.errors.rfind(c.firstError, 0), 0u) << r.errors;
+        EXPECT_EQ(r.output, "");
+    }
+    auto r = w.run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.output.rfind("Usage: ploxen-stream COMMAND [options] [INPUT]\n", 0), 0u);
+    r = w.run({"-V"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.output, std::regex("ploxen-stream [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.output;
+}
+
+#if !defined(_WIN32)
+// Pipes on both sides, and a pipe closed early by its reader.
+TEST(StreamProgram, PipesInAndOut) {
+    Workspace w;
+    w.put("in.dcl", test::dclImplode(kData, false, 6));
+    const std::string exe = test::shellCommandFor(PLOXEN_STREAM_EXE);
+    auto r = test::runExecutable("/bin/sh", {"-c", "cat in.dcl | " + exe + " explode | cat > out"},
+                                 [&] {
+                                     test::ProgramOptions o;
+                                     o.workingDirectory = w.dir.path;
+                                     return o;
+                                 }());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(w.get("out"), kData);
+    // The reader takes one byte and goes: the write fails, status 2.
+    r = test::runExecutable("/bin/sh", {"-c", "(" + exe + " explode in.dcl; echo $? > status) | head -c 1 > /dev/null"},
+                            [&] {
+                                test::ProgramOptions o;
+                                o.workingDirectory = w.dir.path;
+                                return o;
+                            }());
+    EXPECT_EQ(w.get("status"), textOf("2\n"));
+    EXPECT_NE(r.errors.find("ploxen-stream: standard output: Broken pipe"), std::string::npos) << r.errors;
+}
+
+TEST(StreamProgram, FileSizeLimitIsAnErrorNotASignal) {
+    if (!test::kFileSizeLimits) GTEST_SKIP() << "needs a file size limit for the child";
+    Workspace w;
+    w.put("in.lzs", test::lzsEncode(kData));
+    test::ProgramOptions options;
+    options.fileSizeLimit = 64u << 10;
+    const auto r = w.run({"lzs-unpack", "in.lzs", "-o", "out"}, options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.errors.find("ploxen-stream: out: File too large"), std::string::npos) << r.errors;
+    EXPECT_FALSE(w.has("out"));
+}
+#endif
+
+}  // namespace
+}  // namespace ploxen
