@@ -54,26 +54,32 @@ if(WIN32)
   # For someone at a Command Prompt: a README of its own and the manual as
   # plain text, without hyphenation, both with CR LF line ends.
   find_program(GROFF groff REQUIRED)
-  add_custom_command(OUTPUT ploxen.txt README.txt
+  add_custom_command(OUTPUT ploxen.txt ploxen-stream.txt README.txt
     COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen.1 > ploxen-lf.txt
     COMMAND ${CMAKE_COMMAND} -DIN=ploxen-lf.txt -DOUT=ploxen.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen-stream.1 > ploxen-stream-lf.txt
+    COMMAND ${CMAKE_COMMAND} -DIN=ploxen-stream-lf.txt -DOUT=ploxen-stream.txt
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
     COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/doc/README-windows.txt -DOUT=README.txt
             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
-    DEPENDS doc/ploxen.1 doc/README-windows.txt cmake/crlf.cmake
-    COMMENT "Writing the manual and the README as Windows text")
-  add_custom_target(windows_text ALL DEPENDS ploxen.txt README.txt)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/ploxen.txt DESTINATION . COMPONENT program)
+    DEPENDS doc/ploxen.1 doc/ploxen-stream.1 doc/README-windows.txt cmake/crlf.cmake
+    COMMENT "Writing the manuals and the README as Windows text")
+  add_custom_target(windows_text ALL DEPENDS ploxen.txt ploxen-stream.txt README.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/ploxen.txt ${PROJECT_BINARY_DIR}/ploxen-stream.txt
+    DESTINATION . COMPONENT program)
 else()
   # Debian's way: manual pages and changelogs gzipped, reproducibly (-n),
   # and a copyright file and changelog in each package's doc folder.
   configure_file(doc/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
-  add_custom_command(OUTPUT ploxen.1.gz changelog.gz
+  add_custom_command(OUTPUT ploxen.1.gz ploxen-stream.1.gz changelog.gz
     COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen.1 > ploxen.1.gz
+    COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen-stream.1 > ploxen-stream.1.gz
     COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/changelog > changelog.gz
-    DEPENDS doc/ploxen.1 ${PROJECT_BINARY_DIR}/changelog
-    COMMENT "Compressing the manual page and the changelog")
-  add_custom_target(compressed_docs ALL DEPENDS ploxen.1.gz changelog.gz)
-  install(FILES ${PROJECT_BINARY_DIR}/ploxen.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+    DEPENDS doc/ploxen.1 doc/ploxen-stream.1 ${PROJECT_BINARY_DIR}/changelog
+    COMMENT "Compressing the manual pages and the changelog")
+  add_custom_target(compressed_docs ALL DEPENDS ploxen.1.gz ploxen-stream.1.gz changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/ploxen.1.gz ${PROJECT_BINARY_DIR}/ploxen-stream.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
   foreach(component_package program:ploxen runtime:libploxen1 development:libploxen-dev)
     string(REPLACE ":" ";" pair ${component_package})
     list(GET pair 0 component)

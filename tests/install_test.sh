@@ -21,13 +21,14 @@ done
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/ploxen" || { echo "no program installed"; exit 1; }
-manual=$prefix/share/man/man1/ploxen.1.gz
-test -f "$manual" || { echo "no manual page installed"; exit 1; }
-
-warnings=$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
-[ -z "$warnings" ] || { echo "manual page warnings: $warnings"; exit 1; }
-MANWIDTH=80 man -l "$manual" 2>/dev/null | grep -q "EXIT STATUS" ||
-  { echo "manual page does not render"; exit 1; }
+test -x "$prefix/bin/ploxen-stream" || { echo "no ploxen-stream installed"; exit 1; }
+for manual in "$prefix/share/man/man1/ploxen.1.gz" "$prefix/share/man/man1/ploxen-stream.1.gz"; do
+  test -f "$manual" || { echo "no manual page $manual installed"; exit 1; }
+  warnings=$(MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || { echo "manual page warnings: $warnings"; exit 1; }
+  MANWIDTH=80 man -l "$manual" 2>/dev/null | grep -q "EXIT STATUS" ||
+    { echo "manual page $manual does not render"; exit 1; }
+done
 
 cd "$source/samples/gen1"
 output=$("$prefix/bin/ploxen" resource.map)
