@@ -2,6 +2,7 @@
 // plain memcpy of the same size. Run: build/bench/decoder_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -106,8 +107,55 @@ void BM_Dcl(benchmark::State& state) {
     runDecoder(state, decoder, packed, data(kind));
 }
 
+// The streaming decoders, fed 64 KiB of input at a time with 64 KiB of
+// output room, as ploxen-stream runs them.
+void runStreaming(benchmark::State& state, ploxen::StreamFormat format, const Bytes& packed, const Bytes& original) {
+    constexpr size_t kChunk = 64 * 1024;
+    Bytes output(original.size());
+    Bytes room(kChunk);
+    for (auto _ : state) {
+        ploxen::UnpackerHandle unpacker;
+        ploxen::createUnpacker(format, unpacker);
+        size_t taken = 0;
+        size_t made = 0;
+        for (;;) {
+            const size_t piece = std::min(kChunk, packed.size() - taken);
+            const ploxen::StreamStep step = ploxen::unpackStream(*unpacker, packed.data() + taken, piece, room.data(),
+                                                                 room.size(), taken + piece == packed.size());
+            taken += step.consumed;
+            std::memcpy(output.data() + made, room.data(), std::min(step.produced, output.size() - made));
+            made += step.produced;
+            if (step.finished) break;
+        }
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    if (output != original) state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * original.size()));
+}
+
+void BM_LzsStream(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    state.SetLabel(kindName(kind));
+    runStreaming(state, ploxen::StreamFormat::Lzs, ploxen::test::lzsEncode(data(kind)), data(kind));
+}
+
+void BM_DclStream(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    const bool coded = state.range(1) != 0;
+    const int k = static_cast<int>(state.range(2));
+    state.SetLabel(std::string(kindName(kind)) + (coded ? " coded" : " plain") + " k=" + std::to_string(k) + " " +
+                   ploxen::dclWalkName(ploxen::dclBestWalk()));
+    runStreaming(state, ploxen::StreamFormat::Dcl, ploxen::test::dclImplode(data(kind), coded, k), data(kind));
+}
+
 }  // namespace
 
+BENCHMARK(BM_LzsStream)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DclStream)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {4, 5, 6}})
+    ->ArgNames({"data", "coded", "k"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lzs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dcl)

@@ -1,6 +1,7 @@
 // Writes seed corpora for the fuzz targets from the test encoders:
 //   <dir>/lzs  LZS streams     <dir>/dcl  implode streams
 //   <dir>/run  whole archives (map and volume) of both generations
+//   <dir>/stream  LZS and implode streams behind a format and cutting byte pair
 // Usage: make_fuzz_corpus <dir>
 #include <cstdio>
 #include <filesystem>
@@ -55,10 +56,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    for (const char* sub : {"lzs", "dcl", "run"}) std::filesystem::create_directories(root + "/" + sub);
+    for (const char* sub : {"lzs", "dcl", "run", "stream"}) std::filesystem::create_directories(root + "/" + sub);
 
     for (const Bytes& data : sources()) {
         writeSeed(root + "/lzs", decoderSeed(lzsEncode(data), data.size()));
+        Bytes lzsStream = {0x10, 0x00};
+        const Bytes lzs = lzsEncode(data);
+        lzsStream.insert(lzsStream.end(), lzs.begin(), lzs.end());
+        writeSeed(root + "/stream", lzsStream);
+        Bytes dclStream = {0x21, 0x07};
+        const Bytes dcl = dclImplode(data, true, 6);
+        dclStream.insert(dclStream.end(), dcl.begin(), dcl.end());
+        writeSeed(root + "/stream", dclStream);
         for (bool coded : {false, true})
             for (int k : {4, 5, 6}) writeSeed(root + "/dcl", decoderSeed(dclImplode(data, coded, k), data.size()));
     }
