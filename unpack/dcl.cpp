@@ -74,16 +74,21 @@ struct NeonWalks {
 // streaming run also pauses before an item that may need bits not yet
 // given, or room the output window does not have.
 template <typename Walks, bool Streaming>
-void explodeItems(DclState& state, DclRun& run) {
+void explodeItems(DclState& caller, DclRun& run) {
+    // Locals the output's byte stores cannot alias, so they stay in registers.
+    DclState state = caller;
+    const int32_t literalMode = run.literalMode;
     const int32_t dictionaryBits = run.dictionaryBits;
     const bool dictionaryUsable = dictionaryBits >= 0 && dictionaryBits <= kMaxDictionaryBits;
     const uint64_t bitLimit = state.streamSize * 8;
     uint8_t* const historyStart = run.historyStart;
     uint8_t* const outputEnd = run.outputEnd;
+    const uint64_t pauseBits = run.pauseBits;
+    const uint8_t* const pauseCursor = run.pauseCursor;
     uint8_t* cursor = run.cursor;
     for (;;) {
         if constexpr (Streaming) {
-            if (state.bitPosition >= run.pauseBits || cursor > run.pauseCursor) {
+            if (state.bitPosition >= pauseBits || cursor > pauseCursor) {
                 run.paused = true;
                 break;
             }
@@ -91,7 +96,7 @@ void explodeItems(DclState& state, DclRun& run) {
         const uint64_t bits = window(state.streamStart, state.streamSize, state.bitPosition);
         if ((bits & 1) == 0) {  // literal
             uint8_t literal;
-            if (run.literalMode == 0) {
+            if (literalMode == 0) {
                 literal = static_cast<uint8_t>(bits >> 1);
                 state.bitPosition += 9;
             } else {
@@ -163,6 +168,7 @@ void explodeItems(DclState& state, DclRun& run) {
         }
     }
     run.cursor = cursor;
+    caller = state;
 }
 
 // The item loop built for each walk, whole and streaming, with the walk

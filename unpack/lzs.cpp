@@ -70,14 +70,18 @@ namespace {
 // length code that goes on past its first 4-bit group (its groups may run
 // past the bits at hand; the streaming decoder takes such a token itself).
 template <bool Streaming>
-void unpackTokens(LzsState& state, LzsRun& run) {
+void unpackTokens(LzsState& caller, LzsRun& run) {
+    // Locals the output's byte stores cannot alias, so they stay in registers.
+    LzsState state = caller;
     const uint64_t bitLimit = state.inputSize * 8;
     uint8_t* const historyStart = run.historyStart;
     uint8_t* const outputEnd = run.outputEnd;
+    const uint64_t pauseBits = run.pauseBits;
+    const uint8_t* const pauseCursor = run.pauseCursor;
     uint8_t* cursor = run.cursor;
     for (;;) {
         if constexpr (Streaming) {
-            if (state.bitPosition >= run.pauseBits || cursor > run.pauseCursor) {
+            if (state.bitPosition >= pauseBits || cursor > pauseCursor) {
                 run.paused = true;
                 break;
             }
@@ -150,6 +154,7 @@ void unpackTokens(LzsState& state, LzsRun& run) {
         }
     }
     run.cursor = cursor;
+    caller = state;
 }
 
 }  // namespace

@@ -102,6 +102,61 @@ struct StreamTotals {
 };
 PLOXEN_API StreamTotals unpackerTotals(const Unpacker& unpacker) noexcept;
 
+// ---- Packing ----
+//
+// Both packers write strictly valid streams: no copy reaches before the
+// start of the data or further back than the format allows (a DCL copy of
+// 2 bytes 256 bytes at most, a longer one the dictionary size; an LZS copy
+// 2047), and the stream ends with its end marker. The output is the same
+// on every platform, and the streaming form gives the whole-buffer form's
+// bytes for any way of cutting the input.
+
+constexpr int kMinLevel = 1;
+constexpr int kMaxLevel = 9;
+constexpr int kDefaultLevel = 5;
+
+struct PackOptions {
+    int level = kDefaultLevel;       // 1 (fastest) to 9 (smallest)
+    bool codedLiterals = false;      // DCL: literals coded with the literal table (for text)
+    uint32_t dictionarySize = 4096;  // DCL: 1024, 2048 or 4096 bytes
+};
+
+// The largest stream the packers write for `size` bytes: they never take a
+// copy that costs more than the literals it stands for, so at most every
+// byte as a literal (LZS and plain DCL 9 bits, coded DCL 14), the DCL
+// header, and the end marker.
+PLOXEN_API size_t lzsPackBound(size_t size) noexcept;
+PLOXEN_API size_t dclImplodeBound(size_t size, const PackOptions& options) noexcept;
+
+struct PackResult {
+    Status status = Status::Ok;  // OutputOverflow when the output is too small (use the bound)
+    size_t produced = 0;
+};
+
+// Packs the whole input. InvalidArgument for a level outside 1..9, a
+// dictionary size other than 1024, 2048 or 4096, or a null pointer with a
+// size; NoMemory when the packer's tables can't be had.
+PLOXEN_API PackResult lzsPack(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+                              const PackOptions& options = {}) noexcept;
+PLOXEN_API PackResult dclImplode(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+                                 const PackOptions& options = {}) noexcept;
+
+struct Packer;
+struct PackerCloser {
+    PLOXEN_API void operator()(Packer* packer) const noexcept;
+};
+using PackerHandle = std::unique_ptr<Packer, PackerCloser>;
+
+// A packer for one stream, in memory that does not depend on its length.
+PLOXEN_API Status createPacker(StreamFormat format, const PackOptions& options, PackerHandle& packer) noexcept;
+
+// Takes input and gives packed output, as much as both allow; `lastInput`
+// says no input follows, after which the stream is ended once all of it is
+// given. Call again until `finished`: with more input once all was taken,
+// with room once the output was filled.
+PLOXEN_API StreamStep packStream(Packer& packer, const uint8_t* input, size_t inputSize, uint8_t* output,
+                                 size_t outputSize, bool lastInput) noexcept;
+
 // A literal-mode byte from 2 to 127, which still selects coded literals.
 constexpr bool dclLiteralModeStrange(int32_t literalMode) noexcept { return literalMode > 1; }
 // A dictionary size other than 4, 5 or 6. Decoding goes on with it; one

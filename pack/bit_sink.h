@@ -1,0 +1,54 @@
+// Bit writers for the packers, appending whole bytes to a byte vector. DCL
+// streams are written least significant bit first, LZS streams most
+// significant bit first; each keeps its partial byte between calls.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ploxen::pack {
+
+struct LsbFirstSink {
+    std::vector<uint8_t>* out = nullptr;
+    uint64_t bits = 0;  // pending bits, the next one in bit 0
+    int count = 0;
+
+    void put(uint32_t value, int n) {  // n <= 32
+        bits |= uint64_t{value} << count;
+        count += n;
+        while (count >= 8) {
+            out->push_back(static_cast<uint8_t>(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    }
+    // Pads the last byte with 0 bits.
+    void finish() {
+        if (count > 0) out->push_back(static_cast<uint8_t>(bits));
+        bits = 0;
+        count = 0;
+    }
+};
+
+struct MsbFirstSink {
+    std::vector<uint8_t>* out = nullptr;
+    uint64_t bits = 0;  // pending bits, right-aligned, the first one highest
+    int count = 0;
+
+    void put(uint32_t value, int n) {  // n <= 32
+        bits = (bits << n) | (value & ((uint64_t{1} << n) - 1));
+        count += n;
+        while (count >= 8) {
+            out->push_back(static_cast<uint8_t>(bits >> (count - 8)));
+            count -= 8;
+        }
+        bits &= (uint64_t{1} << count) - 1;
+    }
+    void finish() {
+        if (count > 0) out->push_back(static_cast<uint8_t>(bits << (8 - count)));
+        bits = 0;
+        count = 0;
+    }
+};
+
+}  // namespace ploxen::pack

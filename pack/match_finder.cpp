@@ -1,0 +1,80 @@
+#include "pack/match_finder.h"
+
+#include <cstring>
+
+namespace ploxen::pack {
+namespace {
+
+uint32_t hash3(const uint8_t* p) {
+    const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+    return (v * 2654435761u) >> (32 - MatchFinder::kHashBits);
+}
+
+uint32_t pair(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); }
+
+// How many bytes from a and b agree, up to `limit`.
+uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
+    uint32_t n = 0;
+    while (n + 8 <= limit) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) {
+            const uint64_t diff = x ^ y;
+            // The first differing byte in memory order.
+            if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+                return n + static_cast<uint32_t>(__builtin_ctzll(diff) >> 3);
+            else
+                return n + static_cast<uint32_t>(__builtin_clzll(diff) >> 3);
+        }
+        n += 8;
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+}  // namespace
+
+void insertPosition(MatchFinder& finder, const Window& window, uint64_t position) {
+    if (position + 1 >= window.end) return;
+    const uint8_t* p = window.at(position);
+    finder.lastPair[pair(p)] = position + 1;
+    if (position + 2 >= window.end) return;
+    uint64_t& head = finder.head[hash3(p)];
+    finder.previous[position & (MatchFinder::kRing - 1)] = head;
+    head = position + 1;
+}
+
+size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
+                      uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
+                      size_t capacity) {
+    if (maxLength < 2 || position + 1 >= window.end) return 0;
+    const uint8_t* here = window.at(position);
+    size_t count = 0;
+    uint32_t best = 1;
+    // The nearest earlier pair: no copy of 3 bytes or more can be nearer.
+    if (const uint64_t p = finder.lastPair[pair(here)]; p != 0 && position - (p - 1) <= pairReach) {
+        out[count++] = {2, static_cast<uint32_t>(position - (p - 1))};
+        best = 2;
+    }
+    if (maxLength < 3 || position + 2 >= window.end) return count;
+    for (uint64_t link = finder.head[hash3(here)]; link != 0 && depth-- > 0 && count < capacity;) {
+        const uint64_t candidate = link - 1;
+        const uint64_t distance = position - candidate;
+        if (distance > reach || candidate < window.base) break;
+        const uint8_t* there = window.at(candidate);
+        if (there[best] == here[best]) {
+            const uint32_t length = commonLength(there, here, maxLength);
+            if (length > best && length >= 3) {
+                best = length;
+                out[count++] = {length, static_cast<uint32_t>(distance)};
+                if (length >= niceLength || length == maxLength) break;
+            }
+        }
+        link = finder.previous[candidate & (MatchFinder::kRing - 1)];
+    }
+    return count;
+}
+
+}  // namespace ploxen::pack

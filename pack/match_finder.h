@@ -1,0 +1,51 @@
+// Finding earlier copies of the bytes at a position, for both packers.
+//
+// Positions are absolute (counted from the start of the input), so the
+// tables mean the same however the input arrived. Candidates of 3 bytes and
+// more come from hash chains over 3-byte prefixes, walked from the nearest
+// position back, up to a depth; a 2-byte copy from the nearest earlier
+// occurrence of the same two bytes. A walk reports each candidate that is
+// longer than every nearer one, so lengths and distances both rise: for
+// each length, the nearest distance found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ploxen::pack {
+
+struct Candidate {
+    uint32_t length;
+    uint32_t distance;
+};
+
+// The bytes the finder reads: data[0] holds absolute position `base`, and
+// positions below `end` are held.
+struct Window {
+    const uint8_t* data = nullptr;
+    uint64_t base = 0;
+    uint64_t end = 0;
+    const uint8_t* at(uint64_t position) const { return data + (position - base); }
+};
+
+struct MatchFinder {
+    static constexpr int kHashBits = 16;
+    static constexpr uint64_t kRing = 8192;  // more than the farthest reach, 4096
+    std::vector<uint64_t> head = std::vector<uint64_t>(size_t{1} << kHashBits, 0);  // position + 1, 0: none
+    std::vector<uint64_t> previous = std::vector<uint64_t>(kRing, 0);
+    std::vector<uint64_t> lastPair = std::vector<uint64_t>(size_t{1} << 16, 0);
+};
+
+// Adds a position to the tables; its 3-byte hash needs the two bytes after
+// it (a position closer to the end goes into the pair table alone).
+void insertPosition(MatchFinder& finder, const Window& window, uint64_t position);
+
+// Candidates at `position` no longer than `maxLength`: a 2-byte one within
+// `pairReach`, longer ones within `reach`, walking at most `depth` chain
+// links; stops early at `niceLength`. Returns how many were written.
+size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
+                      uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
+                      size_t capacity);
+
+}  // namespace ploxen::pack
