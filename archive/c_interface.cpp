@@ -14,6 +14,10 @@ struct ploxen_unpacker {
     ploxen::UnpackerHandle unpacker;
 };
 
+struct ploxen_packer {
+    ploxen::PackerHandle packer;
+};
+
 namespace {
 
 ploxen_status toC(ploxen::Status status) { return static_cast<ploxen_status>(status); }
@@ -134,6 +138,76 @@ ploxen_status ploxen_unpacker_totals(const ploxen_unpacker* unpacker, ploxen_str
     totals->literal_mode = t.literalMode;
     totals->dictionary_bits = t.dictionaryBits;
     return PLOXEN_OK;
+}
+
+namespace {
+
+ploxen::PackOptions packOptionsOf(const ploxen_pack_options* options) {
+    ploxen::PackOptions result;
+    if (options != nullptr) {
+        if (options->level != 0) result.level = options->level;
+        result.codedLiterals = options->coded_literals != 0;
+        if (options->dictionary_size != 0) result.dictionarySize = options->dictionary_size;
+    }
+    return result;
+}
+
+void fillStep(const ploxen::StreamStep& s, ploxen_stream_step* step) {
+    if (step == nullptr) return;
+    step->status = toC(s.status);
+    step->consumed = s.consumed;
+    step->produced = s.produced;
+    step->finished = s.finished ? 1 : 0;
+}
+
+}  // namespace
+
+size_t ploxen_lzs_pack_bound(size_t size) { return ploxen::lzsPackBound(size); }
+
+size_t ploxen_dcl_implode_bound(size_t size, const ploxen_pack_options* options) {
+    return ploxen::dclImplodeBound(size, packOptionsOf(options));
+}
+
+ploxen_status ploxen_lzs_pack(const void* input, size_t input_size, void* output, size_t output_size,
+                              const ploxen_pack_options* options, size_t* produced) {
+    const ploxen::PackResult r = ploxen::lzsPack(static_cast<const uint8_t*>(input), input_size,
+                                                 static_cast<uint8_t*>(output), output_size, packOptionsOf(options));
+    if (produced != nullptr) *produced = r.produced;
+    return toC(r.status);
+}
+
+ploxen_status ploxen_dcl_implode(const void* input, size_t input_size, void* output, size_t output_size,
+                                 const ploxen_pack_options* options, size_t* produced) {
+    const ploxen::PackResult r = ploxen::dclImplode(static_cast<const uint8_t*>(input), input_size,
+                                                    static_cast<uint8_t*>(output), output_size, packOptionsOf(options));
+    if (produced != nullptr) *produced = r.produced;
+    return toC(r.status);
+}
+
+ploxen_status ploxen_packer_create(ploxen_stream_format format, const ploxen_pack_options* options,
+                                   ploxen_packer** packer) {
+    if (packer == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    *packer = nullptr;
+    ploxen::PackerHandle made;
+    const ploxen::Status status =
+        ploxen::createPacker(static_cast<ploxen::StreamFormat>(format), packOptionsOf(options), made);
+    if (status != ploxen::Status::Ok) return toC(status);
+    auto* handle = new (std::nothrow) ploxen_packer;
+    if (handle == nullptr) return PLOXEN_NO_MEMORY;
+    handle->packer = std::move(made);
+    *packer = handle;
+    return PLOXEN_OK;
+}
+
+void ploxen_packer_free(ploxen_packer* packer) { delete packer; }
+
+ploxen_status ploxen_packer_step(ploxen_packer* packer, const void* input, size_t input_size, void* output,
+                                 size_t output_size, int last_input, ploxen_stream_step* step) {
+    if (packer == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const ploxen::StreamStep s = ploxen::packStream(*packer->packer, static_cast<const uint8_t*>(input), input_size,
+                                                    static_cast<uint8_t*>(output), output_size, last_input != 0);
+    fillStep(s, step);
+    return toC(s.status);
 }
 
 ploxen_status ploxen_archive_open(const char* map_path, const char* volume_path,

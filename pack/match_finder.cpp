@@ -34,16 +34,22 @@ uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     return n;
 }
 
+// An entry's distance back from `position`, 0 for none.
+uint64_t distanceTo(uint64_t position, uint32_t entry) {
+    return entry == 0 ? 0 : static_cast<uint32_t>(static_cast<uint32_t>(position) + 1 - entry);
+}
+
 }  // namespace
 
 void insertPosition(MatchFinder& finder, const Window& window, uint64_t position) {
     if (position + 1 >= window.end) return;
     const uint8_t* p = window.at(position);
-    finder.lastPair[pair(p)] = position + 1;
+    const uint32_t entry = static_cast<uint32_t>(position + 1);
+    finder.lastPair[pair(p)] = entry;
     if (position + 2 >= window.end) return;
-    uint64_t& head = finder.head[hash3(p)];
+    uint32_t& head = finder.head[hash3(p)];
     finder.previous[position & (MatchFinder::kRing - 1)] = head;
-    head = position + 1;
+    head = entry;
 }
 
 size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
@@ -54,15 +60,17 @@ size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t 
     size_t count = 0;
     uint32_t best = 1;
     // The nearest earlier pair: no copy of 3 bytes or more can be nearer.
-    if (const uint64_t p = finder.lastPair[pair(here)]; p != 0 && position - (p - 1) <= pairReach) {
-        out[count++] = {2, static_cast<uint32_t>(position - (p - 1))};
+    if (const uint64_t d = distanceTo(position, finder.lastPair[pair(here)]);
+        d != 0 && d <= pairReach && d <= position - window.base && window.at(position - d)[1] == here[1] &&
+        window.at(position - d)[0] == here[0]) {
+        out[count++] = {2, static_cast<uint32_t>(d)};
         best = 2;
     }
     if (maxLength < 3 || position + 2 >= window.end) return count;
-    for (uint64_t link = finder.head[hash3(here)]; link != 0 && depth-- > 0 && count < capacity;) {
-        const uint64_t candidate = link - 1;
-        const uint64_t distance = position - candidate;
-        if (distance > reach || candidate < window.base) break;
+    for (uint32_t link = finder.head[hash3(here)]; link != 0 && depth-- > 0 && count < capacity;) {
+        const uint64_t distance = distanceTo(position, link);
+        if (distance == 0 || distance > reach || distance > position - window.base) break;
+        const uint64_t candidate = position - distance;
         const uint8_t* there = window.at(candidate);
         if (there[best] == here[best]) {
             const uint32_t length = commonLength(there, here, maxLength);

@@ -32,9 +32,12 @@ struct Window {
 struct MatchFinder {
     static constexpr int kHashBits = 16;
     static constexpr uint64_t kRing = 8192;  // more than the farthest reach, 4096
-    std::vector<uint64_t> head = std::vector<uint64_t>(size_t{1} << kHashBits, 0);  // position + 1, 0: none
-    std::vector<uint64_t> previous = std::vector<uint64_t>(kRing, 0);
-    std::vector<uint64_t> lastPair = std::vector<uint64_t>(size_t{1} << 16, 0);
+    // Position + 1 in its low 32 bits (0: none). An entry older than 4 GiB
+    // may stand for a nearer position; every candidate's bytes are compared,
+    // so it can only ever give a true copy.
+    std::vector<uint32_t> head = std::vector<uint32_t>(size_t{1} << kHashBits, 0);
+    std::vector<uint32_t> previous = std::vector<uint32_t>(kRing, 0);
+    std::vector<uint32_t> lastPair = std::vector<uint32_t>(size_t{1} << 16, 0);
 };
 
 // Adds a position to the tables; its 3-byte hash needs the two bytes after

@@ -5,14 +5,14 @@
 // not cross a segment's end.
 //
 // Parses, by level:
-//  - greedy (1-3): at each position the copy that saves the most bits over
+//  - greedy (1-2): at each position the copy that saves the most bits over
 //    literals, if any saves;
-//  - lazy (4-6): the same, but a literal first when the copy found one
+//  - lazy (3-4): the same, but a literal first when the copy found one
 //    position on saves more;
-//  - optimal (7-9): the cheapest sequence of literals and copies for the
+//  - optimal (5-9): the cheapest sequence of literals and copies for the
 //    whole segment, in bits of the format's fixed codes, over the
 //    candidates the match finder gives (for each length, the nearest
-//    distance found).
+//    distance found), with more candidates at each higher level.
 // A copy is only taken when it costs fewer bits than the literals it stands
 // for, so no stream is longer than all its bytes as literals.
 #include <algorithm>
@@ -37,16 +37,16 @@ struct LevelParams {
 };
 
 constexpr LevelParams kLevels[kMaxLevel + 1] = {
-    {0, false, false, 0, 0},       // unused
-    {2, false, false, 24, 16},     // 1
-    {4, false, false, 48, 32},     // 2
-    {8, false, false, 96, 64},     // 3
-    {8, true, false, 96, 128},     // 4
-    {16, true, false, 192, 518},   // 5
-    {32, true, false, 518, 65535}, // 6
-    {16, false, true, 64, 65535},  // 7
-    {64, false, true, 192, 65535}, // 8
-    {256, false, true, 518, 65535} // 9
+    {0, false, false, 0, 0},         // unused
+    {2, false, false, 24, 16},       // 1: greedy
+    {8, false, false, 96, 64},       // 2: greedy
+    {8, true, false, 96, 128},       // 3: lazy
+    {32, true, false, 518, 65535},   // 4: lazy
+    {8, false, true, 48, 65535},     // 5: optimal
+    {16, false, true, 64, 65535},    // 6: the default
+    {32, false, true, 128, 65535},   // 7
+    {64, false, true, 258, 65535},   // 8
+    {256, false, true, 518, 65535},  // 9
 };
 
 constexpr size_t kHistory = 4096;       // the farthest any copy reaches back

@@ -14,6 +14,14 @@ bool commandNamed(const char* name, Command& command) {
         command = Command::LzsUnpack;
         return true;
     }
+    if (std::strcmp(name, "implode") == 0) {
+        command = Command::Implode;
+        return true;
+    }
+    if (std::strcmp(name, "lzs-pack") == 0) {
+        command = Command::LzsPack;
+        return true;
+    }
     return false;
 }
 
@@ -65,11 +73,11 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
         return true;
     }
     if (argc < 2) {
-        error = "no command given (explode or lzs-unpack)";
+        error = "no command given (explode, lzs-unpack, implode or lzs-pack)";
         return false;
     }
     if (!commandNamed(argv[1], options.command)) {
-        error = std::string("unknown command '") + argv[1] + "' (explode or lzs-unpack)";
+        error = std::string("unknown command '") + argv[1] + "' (explode, lzs-unpack, implode or lzs-pack)";
         return false;
     }
     bool haveInput = false;
@@ -99,7 +107,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             const char* value = nullptr;
             if (name == "force" || name == "verbose" || name == "drop-prefix" || name == "help" ||
-                name == "version") {
+                name == "version" || name == "ascii") {
                 if (attached != nullptr) {
                     error = "--" + name + " takes no value";
                     return false;
@@ -109,6 +117,15 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 if (name == "drop-prefix") options.dropPrefix = true;
                 if (name == "help") options.help = true;
                 if (name == "version") options.version = true;
+                if (name == "ascii") options.ascii = true;
+            } else if (name == "dict") {
+                uint64_t size = 0;
+                if (!takeValue(argc, argv, i, attached, value) || !parseCount(value, size) ||
+                    (size != 1024 && size != 2048 && size != 4096)) {
+                    error = "--dict takes 1024, 2048 or 4096";
+                    return false;
+                }
+                options.dictionarySize = static_cast<uint32_t>(size);
             } else if (name == "output") {
                 if (!takeValue(argc, argv, i, attached, value) || *value == '\0') {
                     error = "--output needs a file name";
@@ -137,6 +154,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 options.help = true;
             } else if (*letter == 'V') {
                 options.version = true;
+            } else if (*letter >= '1' && *letter <= '9') {
+                options.level = *letter - '0';
             } else if (*letter == 'o') {
                 const char* value = nullptr;
                 if (!takeValue(argc, argv, i, letter[1] != '\0' ? letter + 1 : nullptr, value) || *value == '\0') {
@@ -151,6 +170,14 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
         }
     }
+    if (!packs(options.command) && (options.ascii || options.dictionarySize != 4096 || options.level != kDefaultLevel)) {
+        error = "-1 to -9, --ascii and --dict are for packing";
+        return false;
+    }
+    if (options.command == Command::LzsPack && (options.ascii || options.dictionarySize != 4096)) {
+        error = "--ascii and --dict are for implode";
+        return false;
+    }
     if (options.dropPrefix && options.offset == 0) {
         error = "--drop-prefix goes with --offset";
         return false;
@@ -160,12 +187,14 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
 
 const char* helpText() {
     return "Usage: ploxen-stream COMMAND [options] [INPUT]\n"
-           "Unpacks a bare PKWARE DCL (implode) or LZS stream from INPUT (a file;\n"
-           "standard input when it is omitted or -) to standard output or a file.\n"
+           "Unpacks or packs a bare PKWARE DCL (implode) or LZS stream from INPUT (a\n"
+           "file; standard input when it is omitted or -) to standard output or a file.\n"
            "\n"
            "Commands:\n"
            "  explode          unpack a DCL (implode) stream\n"
            "  lzs-unpack       unpack an LZS stream\n"
+           "  implode          pack into a DCL stream\n"
+           "  lzs-pack         pack into an LZS stream\n"
            "\n"
            "Options:\n"
            "  -o, --output FILE  write to FILE instead of standard output\n"
@@ -174,12 +203,16 @@ const char* helpText() {
            "                     hexadecimal after 0x); the N bytes before it are copied\n"
            "                     to the output unchanged\n"
            "      --drop-prefix  leave those N bytes out of the output\n"
+           "  -1 ... -9          packing: faster ... smaller (default -6)\n"
+           "      --ascii        implode: literals coded with the literal table (for text)\n"
+           "      --dict SIZE    implode: a dictionary of 1024, 2048 or 4096 bytes (default)\n"
            "  -v, --verbose      say on standard error how much went in and out, and how fast\n"
            "  -h, --help         show this help\n"
            "  -V, --version      show the version\n"
            "\n"
-           "Exit status: 0 when the stream reached its end marker, 1 when it is damaged\n"
-           "or not a stream of that format, 2 for a usage, file or I/O error.\n";
+           "Exit status: 0 when the stream was unpacked to its end marker, or packed;\n"
+           "1 when it is damaged or not a stream of that format; 2 for a usage, file\n"
+           "or I/O error.\n";
 }
 
 }  // namespace ploxen::stream

@@ -1,5 +1,6 @@
 // The command line of ploxen-stream:
 //   ploxen-stream COMMAND [options] [INPUT]
+// COMMAND is explode or lzs-unpack, implode or lzs-pack.
 // in the manner of gzip and xz: -o/--output, -f/--force, -v/--verbose,
 // -h/--help, -V/--version, and --offset N with --drop-prefix for a stream
 // that starts after a plain header.
@@ -8,9 +9,14 @@
 #include <cstdint>
 #include <string>
 
+#include "ploxen/codecs.hpp"
+
 namespace ploxen::stream {
 
-enum class Command { Explode, LzsUnpack };
+enum class Command { Explode, LzsUnpack, Implode, LzsPack };
+
+// Whether the command packs (implode, lzs-pack) or unpacks.
+inline bool packs(Command command) { return command == Command::Implode || command == Command::LzsPack; }
 
 struct Options {
     Command command = Command::Explode;
@@ -22,6 +28,10 @@ struct Options {
     bool dropPrefix = false;   // leave the bytes before it out of the output
     bool help = false;
     bool version = false;
+    // Packing: -1 to -9, and for implode --ascii (coded literals) and --dict.
+    int level = kDefaultLevel;
+    bool ascii = false;
+    uint32_t dictionarySize = 4096;
 };
 
 // Fills `options` from the arguments; on a mistake returns false and sets

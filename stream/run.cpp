@@ -228,6 +228,46 @@ int unpack(const Options& options, Input& in, Output& out) {
     return kExitDone;
 }
 
+// Packs the rest of the input, after its plain prefix.
+int packInput(const Options& options, Input& in, Output& out) {
+    std::vector<uint8_t> input(kChunk);
+    std::vector<uint8_t> packed(kChunk);
+    if (const int status = copyPrefix(options, in, out, input); status != kExitDone) return status;
+    PackOptions packing;
+    packing.level = options.level;
+    packing.codedLiterals = options.ascii;
+    packing.dictionarySize = options.dictionarySize;
+    PackerHandle packer;
+    if (createPacker(options.command == Command::Implode ? StreamFormat::Dcl : StreamFormat::Lzs, packing, packer) !=
+        Status::Ok) {
+        say("out of memory");
+        return kExitTrouble;
+    }
+    size_t length = 0;
+    size_t position = 0;
+    bool ended = false;
+    for (;;) {
+        if (position == length && !ended) {
+            length = in.read(input.data(), input.size());
+            position = 0;
+            if (in.failed) {
+                say("%s: %s", in.name.c_str(), std::strerror(errno));
+                return kExitTrouble;
+            }
+            ended = length < input.size();
+        }
+        const StreamStep step = packStream(*packer, input.data() + position, length - position, packed.data(),
+                                           packed.size(), ended);
+        if (step.status != Status::Ok) {
+            say("%s", statusText(step.status));
+            return kExitTrouble;
+        }
+        position += step.consumed;
+        if (!out.write(packed.data(), step.produced)) return kExitTrouble;
+        if (step.finished) return kExitDone;
+    }
+}
+
 }  // namespace
 
 int runStream(int argc, const char* const* argv) {
@@ -251,7 +291,8 @@ int runStream(int argc, const char* const* argv) {
     Input in;
     if (!openInput(options, in)) return kExitTrouble;
     Output out;
-    int status = openOutput(options, in, out) ? unpack(options, in, out) : kExitTrouble;
+    int status = kExitTrouble;
+    if (openOutput(options, in, out)) status = packs(options.command) ? packInput(options, in, out) : unpack(options, in, out);
     if (in.file != stdin) std::fclose(in.file);
     if (status != kExitDone) return failed(out, status);
     if (out.ownsFile && !output::closeFile(out.file)) {
@@ -260,11 +301,16 @@ int runStream(int argc, const char* const* argv) {
         return kExitTrouble;
     }
     if (options.verbose) {
+        // The ratio is packed to unpacked bytes, the speed in unpacked bytes,
+        // the plain prefix left out of both.
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const uint64_t packed = in.position - (options.dropPrefix ? options.offset : 0);
+        const uint64_t inStream = in.position - options.offset;
+        const uint64_t outStream = out.written - (options.dropPrefix ? 0 : options.offset);
+        const uint64_t packed = packs(options.command) ? outStream : inStream;
+        const uint64_t unpacked = packs(options.command) ? inStream : outStream;
         say("%s: %llu bytes in, %llu bytes out, ratio %.3f, %.1f MB/s", in.name.c_str(), ull(in.position),
-            ull(out.written), out.written == 0 ? 0.0 : static_cast<double>(packed) / static_cast<double>(out.written),
-            seconds > 0 ? static_cast<double>(out.written) / seconds / 1e6 : 0.0);
+            ull(out.written), unpacked == 0 ? 0.0 : static_cast<double>(packed) / static_cast<double>(unpacked),
+            seconds > 0 ? static_cast<double>(unpacked) / seconds / 1e6 : 0.0);
     }
     return kExitDone;
 }

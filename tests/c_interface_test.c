@@ -93,6 +93,45 @@ static void test_streaming(void) {
     ploxen_unpacker_free(unpacker);
 }
 
+/* Packing in one call and in pieces, both read back by the decoders. */
+static void test_packing(void) {
+    uint8_t text[3000];
+    uint8_t packed[6000];
+    uint8_t back[3000];
+    uint8_t pieces[6000];
+    ploxen_pack_options options = {9, 1, 2048};
+    ploxen_decode_result result;
+    ploxen_packer* packer = NULL;
+    ploxen_stream_step step;
+    size_t produced = 0;
+    size_t i;
+    size_t taken = 0;
+    size_t made = 0;
+    for (i = 0; i < sizeof text; ++i) text[i] = (uint8_t)("the quick brown fox "[i % 20] + (i % 97 == 0));
+    CHECK(ploxen_dcl_implode_bound(sizeof text, &options) <= sizeof packed);
+    CHECK(ploxen_dcl_implode(text, sizeof text, packed, sizeof packed, &options, &produced) == PLOXEN_OK);
+    CHECK(produced > 2 && produced < 1000 && packed[0] == 1 && packed[1] == 5);
+    CHECK(ploxen_dcl_explode(packed, produced, back, sizeof back, &result) == PLOXEN_OK);
+    CHECK(result.produced == sizeof text && memcmp(back, text, sizeof text) == 0);
+    CHECK(ploxen_dcl_implode(text, sizeof text, packed, 10, &options, &produced) == PLOXEN_OUTPUT_OVERFLOW);
+    options.level = 12;
+    CHECK(ploxen_lzs_pack(text, sizeof text, packed, sizeof packed, &options, &produced) == PLOXEN_INVALID_ARGUMENT);
+    CHECK(ploxen_lzs_pack(text, sizeof text, packed, sizeof packed, NULL, &produced) == PLOXEN_OK);
+    CHECK(ploxen_lzs_unpack(packed, produced, back, sizeof back, &result) == PLOXEN_OK);
+    CHECK(result.produced == sizeof text && memcmp(back, text, sizeof text) == 0);
+    /* The same LZS stream again, 100 bytes in and 7 out at a time. */
+    CHECK(ploxen_packer_create(PLOXEN_LZS, NULL, &packer) == PLOXEN_OK);
+    if (packer == NULL) return;
+    do {
+        const size_t give = sizeof text - taken < 100 ? sizeof text - taken : 100;
+        ploxen_packer_step(packer, text + taken, give, pieces + made, 7, taken + give == sizeof text, &step);
+        taken += step.consumed;
+        made += step.produced;
+    } while (!step.finished && made + 7 <= sizeof pieces);
+    CHECK(step.finished == 1 && made == produced && memcmp(pieces, packed, made) == 0);
+    ploxen_packer_free(packer);
+}
+
 /* The shipped generation-1 sample, read from its files. */
 static void test_sample_archive(const char* source) {
     char map[4096];
@@ -188,6 +227,7 @@ int main(int argc, char** argv) {
     test_catalogue();
     test_decoders();
     test_streaming();
+    test_packing();
     test_sample_archive(argv[1]);
     test_archive_in_memory();
     printf("%d passed, %d failed\n", passed, failed);

@@ -113,7 +113,7 @@ PLOXEN_API StreamTotals unpackerTotals(const Unpacker& unpacker) noexcept;
 
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = 9;
-constexpr int kDefaultLevel = 5;
+constexpr int kDefaultLevel = 6;
 
 struct PackOptions {
     int level = kDefaultLevel;       // 1 (fastest) to 9 (smallest)

@@ -115,6 +115,36 @@ PLOXEN_API ploxen_status ploxen_unpacker_step(ploxen_unpacker* unpacker, const v
                                               ploxen_stream_step* step);
 PLOXEN_API ploxen_status ploxen_unpacker_totals(const ploxen_unpacker* unpacker, ploxen_stream_totals* totals);
 
+/* ---- Packing ----
+ * Strictly valid streams of either format, the same bytes on every platform
+ * and for any way of cutting the input. Levels 1 (fastest) to 9 (smallest),
+ * default 6. */
+
+typedef struct ploxen_pack_options {
+    int32_t level;            /* 1..9; 0 takes the default */
+    int32_t coded_literals;   /* DCL: 1 codes literals with the literal table (for text) */
+    uint32_t dictionary_size; /* DCL: 1024, 2048 or 4096; 0 takes 4096 */
+} ploxen_pack_options;
+
+/* The largest stream written for `size` bytes of input (`options` may be NULL). */
+PLOXEN_API size_t ploxen_lzs_pack_bound(size_t size);
+PLOXEN_API size_t ploxen_dcl_implode_bound(size_t size, const ploxen_pack_options* options);
+
+/* Packs the whole input; `produced` gets the stream's size. PLOXEN_OUTPUT_OVERFLOW
+ * when the output is smaller than the stream (the bound always suffices). */
+PLOXEN_API ploxen_status ploxen_lzs_pack(const void* input, size_t input_size, void* output, size_t output_size,
+                                         const ploxen_pack_options* options, size_t* produced);
+PLOXEN_API ploxen_status ploxen_dcl_implode(const void* input, size_t input_size, void* output, size_t output_size,
+                                            const ploxen_pack_options* options, size_t* produced);
+
+typedef struct ploxen_packer ploxen_packer;
+PLOXEN_API ploxen_status ploxen_packer_create(ploxen_stream_format format, const ploxen_pack_options* options,
+                                              ploxen_packer** packer);
+PLOXEN_API void ploxen_packer_free(ploxen_packer* packer);
+/* As ploxen_unpacker_step: input in, packed output out; `last_input` 1 ends the stream. */
+PLOXEN_API ploxen_status ploxen_packer_step(ploxen_packer* packer, const void* input, size_t input_size, void* output,
+                                            size_t output_size, int last_input, ploxen_stream_step* step);
+
 /* ---- Archives ---- */
 
 typedef struct ploxen_archive ploxen_archive;
