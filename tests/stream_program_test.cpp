@@ -157,8 +157,11 @@ TEST(StreamProgram, UsageHelpAndVersion) {
         std::string firstError;
     };
     const Case cases[] = {
-        {{}, 2, "ploxen-stream: no command given (explode or lzs-unpack)"},
-        {{"inflate"}, 2, "ploxen-stream: unknown command 'inflate' (explode or lzs-unpack)"},
+        {{}, 2, "ploxen-stream: no command given (explode, lzs-unpack, implode or lzs-pack)"},
+        {{"inflate"}, 2, "ploxen-stream: unknown command 'inflate' (explode, lzs-unpack, implode or lzs-pack)"},
+        {{"explode", "-9"}, 2, "ploxen-stream: -1 to -9, --ascii and --dict are for packing"},
+        {{"lzs-pack", "--dict", "2048"}, 2, "ploxen-stream: --ascii and --dict are for implode"},
+        {{"implode", "--dict", "3000"}, 2, "ploxen-stream: --dict takes 1024, 2048 or 4096"},
         {{"explode", "-x"}, 2, "ploxen-stream: unknown option '-x'"},
         {{"explode", "--offset", "12q"}, 2, "ploxen-stream: --offset needs a byte count (decimal, or hexadecimal after 0x)"},
         {{"explode", "-o"}, 2, "ploxen-stream: -o needs a file name"},
@@ -178,6 +181,40 @@ TEST(StreamProgram, UsageHelpAndVersion) {
     r = w.run({"-V"});
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_match(r.output, std::regex("ploxen-stream [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.output;
+}
+
+TEST(StreamProgram, PacksWhatItUnpacks) {
+    Workspace w;
+    const Bytes prefix = textOf("PLAIN HEADER");
+    w.put("data", concat(prefix, kData));
+    // Every option of implode, and lzs-pack, each read back by the unpacker.
+    const std::vector<std::vector<std::string>> runs = {
+        {"implode", "data", "-o", "d1", "-1"},
+        {"implode", "data", "-o", "d2", "--ascii", "--dict", "1024", "-9"},
+        {"implode", "data", "-o", "d3", "--dict=2048"},
+        {"lzs-pack", "data", "-o", "d4", "-3"},
+    };
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args[3]);
+        ASSERT_EQ(w.run(args).status, 0);
+        const std::string back = args[3] + ".out";
+        ASSERT_EQ(w.run({args[0] == "implode" ? "explode" : "lzs-unpack", args[3], "-o", back}).status, 0);
+        EXPECT_EQ(w.get(back), concat(prefix, kData));
+    }
+    // The plain prefix stays unpacked: kept in front, or dropped.
+    ASSERT_EQ(w.run({"implode", "data", "--offset", "12", "-o", "p1"}).status, 0);
+    EXPECT_EQ(Bytes(w.get("p1").begin(), w.get("p1").begin() + 12), prefix);
+    ASSERT_EQ(w.run({"explode", "p1", "--offset", "12", "-o", "p1.out"}).status, 0);
+    EXPECT_EQ(w.get("p1.out"), concat(prefix, kData));
+    ASSERT_EQ(w.run({"lzs-pack", "data", "--offset", "12", "--drop-prefix", "-o", "p2"}).status, 0);
+    ASSERT_EQ(w.run({"lzs-unpack", "p2", "-o", "p2.out"}).status, 0);
+    EXPECT_EQ(w.get("p2.out"), kData);
+    // The same bytes from a pipe as from a file.
+    test::ProgramOptions options;
+    options.standardInput = w.dir.file("data");
+    const auto r = w.run({"implode", "-1"}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(textOf(r.rawOutput), w.get("d1"));
 }
 
 #if !defined(_WIN32)
