@@ -203,7 +203,8 @@ TEST(StreamProgram, PacksWhatItUnpacks) {
     }
     // The plain prefix stays unpacked: kept in front, or dropped.
     ASSERT_EQ(w.run({"implode", "data", "--offset", "12", "-o", "p1"}).status, 0);
-    EXPECT_EQ(Bytes(w.get("p1").begin(), w.get("p1").begin() + 12), prefix);
+    const Bytes kept = w.get("p1");
+    EXPECT_EQ(Bytes(kept.begin(), kept.begin() + 12), prefix);
     ASSERT_EQ(w.run({"explode", "p1", "--offset", "12", "-o", "p1.out"}).status, 0);
     EXPECT_EQ(w.get("p1.out"), concat(prefix, kData));
     ASSERT_EQ(w.run({"lzs-pack", "data", "--offset", "12", "--drop-prefix", "-o", "p2"}).status, 0);
