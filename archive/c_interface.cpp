@@ -63,6 +63,25 @@ void fillDecode(ploxen::Status status, size_t produced, int32_t literalMode, int
     to->dictionary_bits = dictionaryBits;
 }
 
+ploxen::PackOptions packOptionsOf(const ploxen_pack_options* options) {
+    ploxen::PackOptions result;
+    if (options != nullptr) {
+        if (options->level != 0) result.level = options->level;
+        result.codedLiterals = options->coded_literals != 0;
+        if (options->dictionary_size != 0) result.dictionarySize = options->dictionary_size;
+    }
+    return result;
+}
+
+void fillStep(const ploxen::StreamStep& s, ploxen_stream_step* step) {
+    if (step == nullptr) return;
+    step->status = toC(s.status);
+    step->consumed = s.consumed;
+    step->produced = s.produced;
+    step->finished = s.finished ? 1 : 0;
+}
+
+
 }  // namespace
 
 extern "C" {
@@ -140,27 +159,6 @@ ploxen_status ploxen_unpacker_totals(const ploxen_unpacker* unpacker, ploxen_str
     return PLOXEN_OK;
 }
 
-namespace {
-
-ploxen::PackOptions packOptionsOf(const ploxen_pack_options* options) {
-    ploxen::PackOptions result;
-    if (options != nullptr) {
-        if (options->level != 0) result.level = options->level;
-        result.codedLiterals = options->coded_literals != 0;
-        if (options->dictionary_size != 0) result.dictionarySize = options->dictionary_size;
-    }
-    return result;
-}
-
-void fillStep(const ploxen::StreamStep& s, ploxen_stream_step* step) {
-    if (step == nullptr) return;
-    step->status = toC(s.status);
-    step->consumed = s.consumed;
-    step->produced = s.produced;
-    step->finished = s.finished ? 1 : 0;
-}
-
-}  // namespace
 
 size_t ploxen_lzs_pack_bound(size_t size) { return ploxen::lzsPackBound(size); }
 

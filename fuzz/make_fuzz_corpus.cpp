@@ -2,7 +2,9 @@
 //   <dir>/lzs  LZS streams     <dir>/dcl  implode streams
 //   <dir>/run  whole archives (map and volume) of both generations
 //   <dir>/stream  LZS and implode streams behind a format and cutting byte pair
+//   <dir>/pack  data behind a byte pair of packing options
 // Usage: make_fuzz_corpus <dir>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -56,7 +58,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string root = argv[1];
-    for (const char* sub : {"lzs", "dcl", "run", "stream"}) std::filesystem::create_directories(root + "/" + sub);
+    for (const char* sub : {"lzs", "dcl", "run", "stream", "pack"}) std::filesystem::create_directories(root + "/" + sub);
 
     for (const Bytes& data : sources()) {
         writeSeed(root + "/lzs", decoderSeed(lzsEncode(data), data.size()));
@@ -68,6 +70,11 @@ int main(int argc, char** argv) {
         const Bytes dcl = dclImplode(data, true, 6);
         dclStream.insert(dclStream.end(), dcl.begin(), dcl.end());
         writeSeed(root + "/stream", dclStream);
+        for (const uint8_t options : {0x00, 0x01, 0x03, 0x05, 0x0B}) {
+            Bytes packSeed = {options, static_cast<uint8_t>(data.size() % 251)};
+            packSeed.insert(packSeed.end(), data.begin(), data.begin() + static_cast<long>(std::min<size_t>(data.size(), 2000)));
+            writeSeed(root + "/pack", packSeed);
+        }
         for (bool coded : {false, true})
             for (int k : {4, 5, 6}) writeSeed(root + "/dcl", decoderSeed(dclImplode(data, coded, k), data.size()));
     }

@@ -8,12 +8,12 @@ mkdir -p "${1:-build-fuzz}"
 build=$(realpath "${1:-build-fuzz}")  # absolute: the whole-run target changes directory
 seconds=${2:-60}
 shift $(( $# > 2 ? 2 : $# ))
-targets=("${@:-lzs dcl stream run}")
+targets=("${@:-lzs dcl stream pack run}")
 read -r -a targets <<<"${targets[*]}"
 
 CXX=clang++ cmake -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLOXEN_FUZZ=ON \
   -DPLOXEN_TESTS=OFF -DPLOXEN_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j2 --target lzs_fuzz dcl_fuzz stream_fuzz run_fuzz make_fuzz_corpus >/dev/null
+cmake --build "$build" -j2 --target lzs_fuzz dcl_fuzz stream_fuzz pack_fuzz run_fuzz make_fuzz_corpus >/dev/null
 
 seeds="$build/seeds"
 rm -rf "$seeds"
