@@ -37,7 +37,7 @@ inputs = [
     sample("executable", ["/usr/bin/cmake", "/usr/bin/bash"], 4 << 20),
     sample("text", ["/usr/share/common-licenses/" + n for n in
                     ("GPL-3", "GFDL-1.3", "Apache-2.0", "LGPL-3", "GPL-2", "MPL-2.0", "Artistic", "GPL-1")]
-           * 4, 1 << 20),
+           * 8, 1 << 20),
 ]
 commands = {
     "gzip -1": ["gzip", "-1", "-c"],
