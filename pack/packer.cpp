@@ -23,6 +23,7 @@
 #include "pack/formats.h"
 #include "pack/match_finder.h"
 #include "ploxen/codecs.hpp"
+#include "unpack/buffers.h"
 
 namespace ploxen {
 namespace pack {
@@ -291,7 +292,7 @@ int dictionaryBitsOf(uint32_t dictionarySize) { return dictionarySize == 1024 ? 
 PackResult packWhole(StreamFormat format, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
                      const PackOptions& options) {
     PackResult result;
-    if ((input == nullptr && inputSize != 0) || (output == nullptr && outputSize != 0)) {
+    if (!buffersUsable(input, inputSize, output, outputSize)) {
         result.status = Status::InvalidArgument;
         return result;
     }
@@ -357,7 +358,7 @@ Status createPacker(StreamFormat format, const PackOptions& options, PackerHandl
 StreamStep packStream(Packer& p, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
                       bool lastInput) noexcept {
     StreamStep step;
-    if ((input == nullptr && inputSize != 0) || (output == nullptr && outputSize != 0)) {
+    if (!buffersUsable(input, inputSize, output, outputSize)) {
         step.status = Status::InvalidArgument;
         return step;
     }

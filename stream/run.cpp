@@ -35,6 +35,14 @@ struct Input {
     uint64_t position = 0; // bytes read so far
     bool failed = false;
 
+    // Reads the next chunk into `buffer`, setting `length`; false (with a
+    // message) when the input can't be read.
+    bool readChunk(std::vector<uint8_t>& buffer, size_t& length) {
+        length = read(buffer.data(), buffer.size());
+        if (failed) say("%s: %s", name.c_str(), std::strerror(errno));
+        return !failed;
+    }
+
     size_t read(uint8_t* buffer, size_t size) {
         size_t got = 0;
         while (got < size) {
@@ -168,11 +176,8 @@ int unpack(const Options& options, Input& in, Output& out) {
 
     // The first chunk, with at least the two header bytes of a DCL stream
     // when the input holds them.
-    size_t length = in.read(input.data(), input.size());
-    if (in.failed) {
-        say("%s: %s", in.name.c_str(), std::strerror(errno));
-        return kExitTrouble;
-    }
+    size_t length = 0;
+    if (!in.readChunk(input, length)) return kExitTrouble;
     const bool dcl = options.command == Command::Explode;
     if (dcl && !isDclHeader(input.data(), length)) {
         if (length < 2)
@@ -204,24 +209,17 @@ int unpack(const Options& options, Input& in, Output& out) {
             break;
         }
         if (position == length && !ended) {
-            length = in.read(input.data(), input.size());
+            if (!in.readChunk(input, length)) return kExitTrouble;
             position = 0;
-            if (in.failed) {
-                say("%s: %s", in.name.c_str(), std::strerror(errno));
-                return kExitTrouble;
-            }
             ended = length == 0;
         }
     }
 
     // Bytes after the end marker: those read ahead, and the rest of the input.
     const uint64_t streamEnd = options.offset + unpackerTotals(*unpacker).consumed;
-    while (in.read(input.data(), input.size()) != 0) {
-    }
-    if (in.failed) {
-        say("%s: %s", in.name.c_str(), std::strerror(errno));
-        return kExitTrouble;
-    }
+    do {
+        if (!in.readChunk(input, length)) return kExitTrouble;
+    } while (length != 0);
     if (in.position > streamEnd)
         say("%s: %llu bytes after the end of the stream (from byte %llu) ignored", in.name.c_str(),
             ull(in.position - streamEnd), ull(streamEnd));
@@ -248,12 +246,8 @@ int packInput(const Options& options, Input& in, Output& out) {
     bool ended = false;
     for (;;) {
         if (position == length && !ended) {
-            length = in.read(input.data(), input.size());
+            if (!in.readChunk(input, length)) return kExitTrouble;
             position = 0;
-            if (in.failed) {
-                say("%s: %s", in.name.c_str(), std::strerror(errno));
-                return kExitTrouble;
-            }
             ended = length < input.size();
         }
         const StreamStep step = packStream(*packer, input.data() + position, length - position, packed.data(),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "unpack/buffers.h"
 #include "unpack/copy_back.h"
 #include "unpack/dcl_walk.h"
 #include "unpack/dcl_walk_forms.h"
@@ -298,7 +299,7 @@ DclItemLoop dclItemLoop(DclWalk walk, bool streaming) {
 DclResult dclExplodeWith(DclWalk walk, const uint8_t* packed, size_t packedSize, uint8_t* output,
                          size_t outputSize) noexcept {
     DclResult result;
-    if ((packed == nullptr && packedSize != 0) || (output == nullptr && outputSize != 0)) {
+    if (!buffersUsable(packed, packedSize, output, outputSize)) {
         result.status = Status::InvalidArgument;
         return result;
     }

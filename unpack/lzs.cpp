@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "unpack/buffers.h"
 #include "unpack/copy_back.h"
 #include "unpack/word_order.h"
 
@@ -168,7 +169,7 @@ void lzsRunTokens(LzsState& state, LzsRun& run, bool streaming) {
 
 DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t outputSize) noexcept {
     DecodeResult result;
-    if ((packed == nullptr && packedSize != 0) || (output == nullptr && outputSize != 0)) {
+    if (!buffersUsable(packed, packedSize, output, outputSize)) {
         result.status = Status::InvalidArgument;
         return result;
     }

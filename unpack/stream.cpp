@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ploxen/codecs.hpp"
+#include "unpack/buffers.h"
 #include "unpack/copy_back.h"
 #include "unpack/dcl.h"
 #include "unpack/lzs.h"
@@ -247,7 +248,7 @@ Status createUnpacker(StreamFormat format, UnpackerHandle& unpacker) noexcept {
 StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
                         bool lastInput) noexcept {
     StreamStep step;
-    if ((input == nullptr && inputSize != 0) || (output == nullptr && outputSize != 0)) {
+    if (!buffersUsable(input, inputSize, output, outputSize)) {
         step.status = Status::InvalidArgument;
         return step;
     }
