@@ -86,7 +86,7 @@ void fillStep(const ploxen::StreamStep& s, ploxen_stream_step* step) {
 
 extern "C" {
 
-const char* ploxen_status_text(ploxen_status status) { return ploxen::statusText(static_cast<ploxen::Status>(status)); }
+const char* ploxen_status_text(int status) { return ploxen::statusText(static_cast<ploxen::Status>(status)); }
 
 const char* ploxen_version(void) { return ploxen::versionText(); }
 
@@ -118,7 +118,7 @@ ploxen_status ploxen_dcl_explode(const void* packed, size_t packed_size, void* o
     return toC(r.status);
 }
 
-ploxen_status ploxen_unpacker_create(ploxen_stream_format format, ploxen_unpacker** unpacker) {
+ploxen_status ploxen_unpacker_create(int format, ploxen_unpacker** unpacker) {
     if (unpacker == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *unpacker = nullptr;
     ploxen::UnpackerHandle made;
@@ -182,7 +182,7 @@ ploxen_status ploxen_dcl_implode(const void* input, size_t input_size, void* out
     return toC(r.status);
 }
 
-ploxen_status ploxen_packer_create(ploxen_stream_format format, const ploxen_pack_options* options,
+ploxen_status ploxen_packer_create(int format, const ploxen_pack_options* options,
                                    ploxen_packer** packer) {
     if (packer == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *packer = nullptr;

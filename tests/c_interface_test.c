@@ -22,8 +22,9 @@ static int failed = 0;
 static void test_version_and_texts(void) {
     int s;
     CHECK(strcmp(ploxen_version(), PLOXEN_VERSION_TEXT) == 0);
+    CHECK(strcmp(ploxen_status_text(99), "unknown status") == 0);
     for (s = PLOXEN_OK; s <= PLOXEN_BUFFER_TOO_SMALL; ++s) {
-        const char* text = ploxen_status_text((ploxen_status)s);
+        const char* text = ploxen_status_text(s);
         CHECK(text != NULL && text[0] != '\0' && strcmp(text, "unknown status") != 0);
     }
 }
@@ -76,7 +77,7 @@ static void test_streaming(void) {
     size_t taken = 0;
     size_t made = 0;
     int calls = 0;
-    CHECK(ploxen_unpacker_create((ploxen_stream_format)7, &unpacker) == PLOXEN_INVALID_ARGUMENT);
+    CHECK(ploxen_unpacker_create(7, &unpacker) == PLOXEN_INVALID_ARGUMENT);
     CHECK(ploxen_unpacker_create(PLOXEN_DCL, &unpacker) == PLOXEN_OK);
     if (unpacker == NULL) return;
     do {

@@ -38,8 +38,10 @@ typedef enum ploxen_status {
     PLOXEN_BUFFER_TOO_SMALL = 14   /* the buffer is smaller than the entry's unpacked size */
 } ploxen_status;
 
-/* A short English text for a status ("unknown status" for other values). */
-PLOXEN_API const char* ploxen_status_text(ploxen_status status);
+/* A short English text for a status ("unknown status" for other values).
+ * Statuses and formats are passed as int, so that any value a caller has is
+ * safe to pass. */
+PLOXEN_API const char* ploxen_status_text(int status);
 
 /* The library's version at run time; PLOXEN_VERSION_TEXT is the one compiled against. */
 PLOXEN_API const char* ploxen_version(void);
@@ -104,7 +106,7 @@ typedef struct ploxen_stream_totals {
     int32_t dictionary_bits;
 } ploxen_stream_totals;
 
-PLOXEN_API ploxen_status ploxen_unpacker_create(ploxen_stream_format format, ploxen_unpacker** unpacker);
+PLOXEN_API ploxen_status ploxen_unpacker_create(int format, ploxen_unpacker** unpacker);
 PLOXEN_API void ploxen_unpacker_free(ploxen_unpacker* unpacker);
 
 /* Takes input and gives output, as much as both allow; call again while not
@@ -138,7 +140,7 @@ PLOXEN_API ploxen_status ploxen_dcl_implode(const void* input, size_t input_size
                                             const ploxen_pack_options* options, size_t* produced);
 
 typedef struct ploxen_packer ploxen_packer;
-PLOXEN_API ploxen_status ploxen_packer_create(ploxen_stream_format format, const ploxen_pack_options* options,
+PLOXEN_API ploxen_status ploxen_packer_create(int format, const ploxen_pack_options* options,
                                               ploxen_packer** packer);
 PLOXEN_API void ploxen_packer_free(ploxen_packer* packer);
 /* As ploxen_unpacker_step: input in, packed output out; `last_input` 1 ends the stream. */
