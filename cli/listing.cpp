@@ -22,7 +22,6 @@ SaveCounts listDirectories(const Archive& archive, const RunSettings& settings) 
             std::printf("  #%5ld: id=%5u: vol= %2d, offs= %8lx", static_cast<long>(entryNumber), entry.id, 0,
                         static_cast<unsigned long>(entry.volumeOffset));
             if (settings.dumpIndex == -1 || settings.dumpIndex == entryNumber) {
-                ++counts.selected;
                 switch (extractEntry(archive, index, settings)) {
                 case SaveOutcome::Saved: break;
                 case SaveOutcome::NoVolume: ++counts.noVolume; break;

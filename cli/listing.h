@@ -12,7 +12,6 @@ enum class SaveOutcome { Saved, NoVolume, NoMemory, OutputError };
 
 // How the entries that were to be saved fared.
 struct SaveCounts {
-    int selected = 0;
     int noVolume = 0;
     int noMemory = 0;
     int outputErrors = 0;
