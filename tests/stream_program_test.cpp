@@ -224,21 +224,16 @@ TEST(StreamProgram, PipesInAndOut) {
     Workspace w;
     w.put("in.dcl", test::dclImplode(kData, false, 6));
     const std::string exe = test::shellCommandFor(PLOXEN_STREAM_EXE);
+    test::ProgramOptions shell;
+    shell.workingDirectory = w.dir.path;
+    shell.hostProgram = true;
     auto r = test::runExecutable("/bin/sh", {"-c", "cat in.dcl | " + exe + " explode | cat > out"},
-                                 [&] {
-                                     test::ProgramOptions o;
-                                     o.workingDirectory = w.dir.path;
-                                     return o;
-                                 }());
+                                 shell);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(w.get("out"), kData);
     // The reader takes one byte and goes: the write fails, status 2.
     r = test::runExecutable("/bin/sh", {"-c", "(" + exe + " explode in.dcl; echo $? > status) | head -c 1 > /dev/null"},
-                            [&] {
-                                test::ProgramOptions o;
-                                o.workingDirectory = w.dir.path;
-                                return o;
-                            }());
+                            shell);
     EXPECT_EQ(w.get("status"), textOf("2\n"));
     EXPECT_NE(r.errors.find("ploxen-stream: standard output: Broken pipe"), std::string::npos) << r.errors;
 }

@@ -176,8 +176,8 @@ const bool kAddressSpaceLimits = std::string(PLOXEN_TEST_LAUNCHER).empty();
 ProgramResult runExecutable(const std::string& executable, const std::vector<std::string>& arguments,
                             const ProgramOptions& options) {
     std::vector<std::string> argv;
-    if (std::string(PLOXEN_TEST_LAUNCHER) != "") argv.push_back(PLOXEN_TEST_LAUNCHER);
-    argv.push_back(std::filesystem::absolute(executable).string());
+    if (std::string(PLOXEN_TEST_LAUNCHER) != "" && !options.hostProgram) argv.push_back(PLOXEN_TEST_LAUNCHER);
+    argv.push_back(options.hostProgram ? executable : std::filesystem::absolute(executable).string());
     argv.insert(argv.end(), arguments.begin(), arguments.end());
 
     const std::string outPath = uniqueName("ploxen-out-");

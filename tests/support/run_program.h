@@ -29,6 +29,7 @@ struct ProgramOptions {
     unsigned long fileSizeLimit = 0;       // bytes; SIGXFSZ left at its default
     std::vector<std::string> environment;  // extra NAME=value settings
     std::string standardInput;             // a file to read standard input from; none when empty
+    bool hostProgram = false;              // a program of this system (a shell), started without the emulator
 };
 
 // Where the child's file size limit and environment reach the program: on
