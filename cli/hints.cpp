@@ -120,8 +120,6 @@ void dumpIndexHint(const RunSeen& seen, std::vector<std::string>& hints) {
         hints.push_back(formatted("'%s' is not an entry number, so nothing was saved: %s", text, range.c_str()));
     else if (index > 0 && static_cast<uint64_t>(index) > count)
         hints.push_back(formatted("entry %d is past the last entry, so nothing was saved: %s", index, range.c_str()));
-    else if (index == 0 || index < -1)
-        hints.push_back(formatted("entry number %d selects no entry, so nothing was saved: %s", index, range.c_str()));
 }
 
 void unsavedHints(const RunSeen& seen, std::vector<std::string>& hints) {

@@ -164,8 +164,6 @@ TEST(Hints, DumpIndexThatSavesNothing) {
     const Case cases[] = {
         {"abc", "'abc' is not an entry number, so nothing was saved: give a number from 1 to 3, or -1 for every entry"},
         {"4", "entry 4 is past the last entry, so nothing was saved"},
-        {"0", "entry number 0 selects no entry"},
-        {"-7", "entry number -7 selects no entry"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
@@ -173,8 +171,11 @@ TEST(Hints, DumpIndexThatSavesNothing) {
         ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
         EXPECT_TRUE(anyContains(run.hints, c.hint)) << run.hints[0];
     }
-    run.go({"resource.map", "3"});
-    EXPECT_EQ(run.result.errors, "");
+    // 0 and other values that select nothing on purpose (0 lists only) get none.
+    for (const char* quiet : {"3", "0", "-1", "-7"}) {
+        run.go({"resource.map", quiet});
+        EXPECT_EQ(run.result.errors, "") << quiet;
+    }
 }
 
 TEST(Hints, EntriesThatWereNotSaved) {
