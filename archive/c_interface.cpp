@@ -6,16 +6,17 @@
 #include "ploxen/ploxen.h"
 #include "ploxen/ploxen.hpp"
 
+// Each C handle holds its C++ object.
 struct ploxen_archive {
-    ploxen::ArchiveHandle archive;
+    ploxen::ArchiveHandle inner;
 };
 
 struct ploxen_unpacker {
-    ploxen::UnpackerHandle unpacker;
+    ploxen::UnpackerHandle inner;
 };
 
 struct ploxen_packer {
-    ploxen::PackerHandle packer;
+    ploxen::PackerHandle inner;
 };
 
 namespace {
@@ -32,13 +33,14 @@ ploxen::ArchiveOptions optionsOf(const ploxen_archive_options* options) {
     return result;
 }
 
-// Wraps an opened archive in a handle of the C interface.
-ploxen_status handOut(ploxen::Status status, ploxen::ArchiveHandle& opened, ploxen_archive** archive) {
+// Wraps a C++ object that was made in a handle of the C interface.
+template <typename Handle, typename Inner>
+ploxen_status handOut(ploxen::Status status, Inner& made, Handle** out) {
     if (status != ploxen::Status::Ok) return toC(status);
-    auto* handle = new (std::nothrow) ploxen_archive;
+    auto* handle = new (std::nothrow) Handle;
     if (handle == nullptr) return PLOXEN_NO_MEMORY;
-    handle->archive = std::move(opened);
-    *archive = handle;
+    handle->inner = std::move(made);
+    *out = handle;
     return PLOXEN_OK;
 }
 
@@ -122,13 +124,7 @@ ploxen_status ploxen_unpacker_create(int format, ploxen_unpacker** unpacker) {
     if (unpacker == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *unpacker = nullptr;
     ploxen::UnpackerHandle made;
-    const ploxen::Status status = ploxen::createUnpacker(static_cast<ploxen::StreamFormat>(format), made);
-    if (status != ploxen::Status::Ok) return toC(status);
-    auto* handle = new (std::nothrow) ploxen_unpacker;
-    if (handle == nullptr) return PLOXEN_NO_MEMORY;
-    handle->unpacker = std::move(made);
-    *unpacker = handle;
-    return PLOXEN_OK;
+    return handOut(ploxen::createUnpacker(static_cast<ploxen::StreamFormat>(format), made), made, unpacker);
 }
 
 void ploxen_unpacker_free(ploxen_unpacker* unpacker) { delete unpacker; }
@@ -137,20 +133,15 @@ ploxen_status ploxen_unpacker_step(ploxen_unpacker* unpacker, const void* input,
                                    size_t output_size, int last_input, ploxen_stream_step* step) {
     if (unpacker == nullptr) return PLOXEN_INVALID_ARGUMENT;
     const ploxen::StreamStep s =
-        ploxen::unpackStream(*unpacker->unpacker, static_cast<const uint8_t*>(input), input_size,
+        ploxen::unpackStream(*unpacker->inner, static_cast<const uint8_t*>(input), input_size,
                              static_cast<uint8_t*>(output), output_size, last_input != 0);
-    if (step != nullptr) {
-        step->status = toC(s.status);
-        step->consumed = s.consumed;
-        step->produced = s.produced;
-        step->finished = s.finished ? 1 : 0;
-    }
+    fillStep(s, step);
     return toC(s.status);
 }
 
 ploxen_status ploxen_unpacker_totals(const ploxen_unpacker* unpacker, ploxen_stream_totals* totals) {
     if (unpacker == nullptr || totals == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::StreamTotals t = ploxen::unpackerTotals(*unpacker->unpacker);
+    const ploxen::StreamTotals t = ploxen::unpackerTotals(*unpacker->inner);
     totals->consumed = t.consumed;
     totals->produced = t.produced;
     totals->header_read = t.headerRead ? 1 : 0;
@@ -187,14 +178,8 @@ ploxen_status ploxen_packer_create(int format, const ploxen_pack_options* option
     if (packer == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *packer = nullptr;
     ploxen::PackerHandle made;
-    const ploxen::Status status =
-        ploxen::createPacker(static_cast<ploxen::StreamFormat>(format), packOptionsOf(options), made);
-    if (status != ploxen::Status::Ok) return toC(status);
-    auto* handle = new (std::nothrow) ploxen_packer;
-    if (handle == nullptr) return PLOXEN_NO_MEMORY;
-    handle->packer = std::move(made);
-    *packer = handle;
-    return PLOXEN_OK;
+    return handOut(ploxen::createPacker(static_cast<ploxen::StreamFormat>(format), packOptionsOf(options), made),
+                   made, packer);
 }
 
 void ploxen_packer_free(ploxen_packer* packer) { delete packer; }
@@ -202,7 +187,7 @@ void ploxen_packer_free(ploxen_packer* packer) { delete packer; }
 ploxen_status ploxen_packer_step(ploxen_packer* packer, const void* input, size_t input_size, void* output,
                                  size_t output_size, int last_input, ploxen_stream_step* step) {
     if (packer == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::StreamStep s = ploxen::packStream(*packer->packer, static_cast<const uint8_t*>(input), input_size,
+    const ploxen::StreamStep s = ploxen::packStream(*packer->inner, static_cast<const uint8_t*>(input), input_size,
                                                     static_cast<uint8_t*>(output), output_size, last_input != 0);
     fillStep(s, step);
     return toC(s.status);
@@ -233,7 +218,7 @@ void ploxen_archive_close(ploxen_archive* archive) { delete archive; }
 
 ploxen_status ploxen_archive_layout(const ploxen_archive* archive, ploxen_layout* layout) {
     if (archive == nullptr || layout == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::ArchiveLayout l = ploxen::archiveLayout(*archive->archive);
+    const ploxen::ArchiveLayout l = ploxen::archiveLayout(*archive->inner);
     layout->map_format = l.mapFormat;
     layout->volume_format = l.volumeFormat;
     layout->unpacking_mode = l.unpackingMode;
@@ -243,16 +228,16 @@ ploxen_status ploxen_archive_layout(const ploxen_archive* archive, ploxen_layout
 }
 
 const char* ploxen_archive_volume_name(const ploxen_archive* archive) {
-    return archive == nullptr ? "" : ploxen::archiveVolumeName(*archive->archive);
+    return archive == nullptr ? "" : ploxen::archiveVolumeName(*archive->inner);
 }
 
 int ploxen_archive_has_volume(const ploxen_archive* archive) {
-    return archive != nullptr && ploxen::archiveHasVolume(*archive->archive) ? 1 : 0;
+    return archive != nullptr && ploxen::archiveHasVolume(*archive->inner) ? 1 : 0;
 }
 
 ploxen_status ploxen_archive_map_shape(const ploxen_archive* archive, ploxen_map_shape* shape) {
     if (archive == nullptr || shape == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::MapShape s = ploxen::archiveMapShape(*archive->archive);
+    const ploxen::MapShape s = ploxen::archiveMapShape(*archive->inner);
     shape->size = s.size;
     shape->size_known = s.sizeKnown ? 1 : 0;
     shape->descriptors = s.descriptors;
@@ -262,16 +247,16 @@ ploxen_status ploxen_archive_map_shape(const ploxen_archive* archive, ploxen_map
 
 int ploxen_archive_volume_size(const ploxen_archive* archive, uint64_t* size) {
     if (archive == nullptr || size == nullptr) return 0;
-    return ploxen::archiveVolumeSize(*archive->archive, *size) ? 1 : 0;
+    return ploxen::archiveVolumeSize(*archive->inner, *size) ? 1 : 0;
 }
 
 size_t ploxen_archive_directory_count(const ploxen_archive* archive) {
-    return archive == nullptr ? 0 : ploxen::archiveDirectories(*archive->archive).size();
+    return archive == nullptr ? 0 : ploxen::archiveDirectories(*archive->inner).size();
 }
 
 ploxen_status ploxen_archive_directory(const ploxen_archive* archive, size_t index, ploxen_directory* directory) {
     if (archive == nullptr || directory == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const auto directories = ploxen::archiveDirectories(*archive->archive);
+    const auto directories = ploxen::archiveDirectories(*archive->inner);
     if (index >= directories.size()) return PLOXEN_NO_SUCH_ENTRY;
     const ploxen::Directory& d = directories[index];
     directory->type = d.type;
@@ -284,12 +269,12 @@ ploxen_status ploxen_archive_directory(const ploxen_archive* archive, size_t ind
 }
 
 size_t ploxen_archive_entry_count(const ploxen_archive* archive) {
-    return archive == nullptr ? 0 : ploxen::archiveEntries(*archive->archive).size();
+    return archive == nullptr ? 0 : ploxen::archiveEntries(*archive->inner).size();
 }
 
 ploxen_status ploxen_archive_entry(const ploxen_archive* archive, size_t index, ploxen_entry* entry) {
     if (archive == nullptr || entry == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const auto entries = ploxen::archiveEntries(*archive->archive);
+    const auto entries = ploxen::archiveEntries(*archive->inner);
     if (index >= entries.size()) return PLOXEN_NO_SUCH_ENTRY;
     entry->type = entries[index].type;
     entry->id = entries[index].id;
@@ -301,7 +286,7 @@ ploxen_status ploxen_archive_entry(const ploxen_archive* archive, size_t index, 
 ploxen_status ploxen_entry_header(const ploxen_archive* archive, size_t index, ploxen_entry_read* read) {
     if (archive == nullptr || read == nullptr) return PLOXEN_INVALID_ARGUMENT;
     ploxen::EntryRead r;
-    r.status = ploxen::readEntryHeader(*archive->archive, index, r.header);
+    r.status = ploxen::readEntryHeader(*archive->inner, index, r.header);
     fillRead(r, read);
     return read->status;
 }
@@ -309,14 +294,14 @@ ploxen_status ploxen_entry_header(const ploxen_archive* archive, size_t index, p
 ploxen_status ploxen_entry_packed(const ploxen_archive* archive, size_t index, void* packed, size_t size,
                                   size_t* held) {
     if (archive == nullptr || held == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    return toC(ploxen::readPackedBytes(*archive->archive, index, static_cast<uint8_t*>(packed), size, *held));
+    return toC(ploxen::readPackedBytes(*archive->inner, index, static_cast<uint8_t*>(packed), size, *held));
 }
 
 ploxen_status ploxen_entry_read_into(const ploxen_archive* archive, size_t index, void* output, size_t output_size,
                                      ploxen_entry_read* read) {
     if (archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
     const ploxen::EntryRead r =
-        ploxen::readEntry(*archive->archive, index, static_cast<uint8_t*>(output), output_size);
+        ploxen::readEntry(*archive->inner, index, static_cast<uint8_t*>(output), output_size);
     fillRead(r, read);
     return toC(r.status);
 }
@@ -326,7 +311,7 @@ ploxen_status ploxen_entry_read_alloc(const ploxen_archive* archive, size_t inde
     if (archive == nullptr || output == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *output = nullptr;
     ploxen::Buffer buffer;
-    const ploxen::EntryRead r = ploxen::readEntryAllocated(*archive->archive, index, buffer);
+    const ploxen::EntryRead r = ploxen::readEntryAllocated(*archive->inner, index, buffer);
     fillRead(r, read);
     *output = buffer.release();
     return toC(r.status);

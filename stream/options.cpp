@@ -6,21 +6,18 @@ namespace ploxen::stream {
 namespace {
 
 bool commandNamed(const char* name, Command& command) {
-    if (std::strcmp(name, "explode") == 0) {
-        command = Command::Explode;
-        return true;
-    }
-    if (std::strcmp(name, "lzs-unpack") == 0) {
-        command = Command::LzsUnpack;
-        return true;
-    }
-    if (std::strcmp(name, "implode") == 0) {
-        command = Command::Implode;
-        return true;
-    }
-    if (std::strcmp(name, "lzs-pack") == 0) {
-        command = Command::LzsPack;
-        return true;
+    static constexpr struct {
+        const char* name;
+        Command command;
+    } kCommands[] = {{"explode", Command::Explode},
+                     {"lzs-unpack", Command::LzsUnpack},
+                     {"implode", Command::Implode},
+                     {"lzs-pack", Command::LzsPack}};
+    for (const auto& known : kCommands) {
+        if (std::strcmp(name, known.name) == 0) {
+            command = known.command;
+            return true;
+        }
     }
     return false;
 }
