@@ -35,10 +35,10 @@ struct Input {
     uint64_t position = 0; // bytes read so far
     bool failed = false;
 
-    // Reads the next chunk into `buffer`, setting `length`; false (with a
-    // message) when the input can't be read.
-    bool readChunk(std::vector<uint8_t>& buffer, size_t& length) {
-        length = read(buffer.data(), buffer.size());
+    // Reads up to `size` bytes (the whole buffer when 0) into `buffer`,
+    // setting `length`; false (with a message) when the input can't be read.
+    bool readChunk(std::vector<uint8_t>& buffer, size_t& length, size_t size = 0) {
+        length = read(buffer.data(), size == 0 ? buffer.size() : size);
         if (failed) say("%s: %s", name.c_str(), std::strerror(errno));
         return !failed;
     }
@@ -130,11 +130,8 @@ bool openOutput(const Options& options, const Input& in, Output& out) {
 int copyPrefix(const Options& options, Input& in, Output& out, std::vector<uint8_t>& buffer) {
     for (uint64_t left = options.offset; left > 0;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-        const size_t got = in.read(buffer.data(), want);
-        if (in.failed) {
-            say("%s: %s", in.name.c_str(), std::strerror(errno));
-            return kExitTrouble;
-        }
+        size_t got = 0;
+        if (!in.readChunk(buffer, got, want)) return kExitTrouble;
         if (!options.dropPrefix && !out.write(buffer.data(), got)) return kExitTrouble;
         left -= got;
         if (got < want) {
