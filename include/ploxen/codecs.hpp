@@ -1,4 +1,5 @@
-// The two decoders, on buffers the caller owns.
+// The two formats' decoders and packers, whole-buffer and streaming, on
+// buffers the caller owns.
 //
 // LZS: a bit string read most significant bit first, of literals and copies
 // that reach up to 2047 bytes back, ended by an end marker.

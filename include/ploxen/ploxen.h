@@ -1,7 +1,7 @@
 /* libploxen, the C interface (C99): reads a game engine's two-file resource
  * archive, generations 1 and 32 (a map that indexes resources by type and
  * id, a volume that holds each behind a short header, stored or packed),
- * and unpacks the LZS and PKWARE DCL implode formats inside it.
+ * and unpacks and packs the LZS and PKWARE DCL implode formats inside it.
  *
  * Every function that can fail returns a ploxen_status; none prints, exits
  * or lets an exception out. Handles are opaque. An open archive is never

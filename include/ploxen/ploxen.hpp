@@ -1,10 +1,10 @@
 // libploxen, the C++ interface: reads a game engine's two-file resource
-// archive (generations 1 and 32) and unpacks the two formats inside it,
-// LZS and PKWARE DCL implode.
+// archive (generations 1 and 32), and unpacks and packs the two formats
+// inside it, LZS and PKWARE DCL implode.
 //
 //   status.hpp     Status, the outcome of every call that can fail
 //   catalogue.hpp  type names and extensions, saved file names and headers
-//   codecs.hpp     the LZS and DCL decoders on caller buffers
+//   codecs.hpp     the LZS and DCL decoders and packers, whole and streaming
 //   archive.hpp    opening an archive, its directories and entries, reading one
 //
 // The C interface, for other languages and compilers, is ploxen.h.
