@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace ploxen::platform {
 
@@ -15,8 +16,15 @@ struct InputFile {
     bool open() const { return handle != -1; }
 };
 
-// Opens a file for reading. A directory counts as a file that can't be
-// opened (false).
+#if defined(_WIN32)
+// Paths are UTF-8 everywhere; Windows names files in UTF-16, which the ANSI
+// code page cannot hold. Bytes that are not UTF-8 convert to U+FFFD.
+std::wstring toUtf16(const char* text);
+std::string toUtf8(const wchar_t* text);
+#endif
+
+// Opens a file for reading, its path in UTF-8. A directory counts as a file
+// that can't be opened (false).
 bool openForReading(const char* path, InputFile& file);
 void closeFile(InputFile& file);
 

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/platform_files.h"
+#include "cli/output_files.h"
+
 namespace ploxen {
 namespace {
 
@@ -20,6 +23,24 @@ std::string formatted(const char* format, ...) {
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     return text;
+}
+
+// File names arrive in UTF-8; std::filesystem takes a narrow name in the
+// ANSI code page on Windows, so names cross over in UTF-16 there.
+std::filesystem::path pathOf(const char* name) {
+#if defined(_WIN32)
+    return std::filesystem::path(platform::toUtf16(name));
+#else
+    return std::filesystem::path(name);
+#endif
+}
+
+std::string textOf(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return platform::toUtf8(path.c_str());
+#else
+    return path.string();
+#endif
 }
 
 const char* entriesWord(int count) { return count == 1 ? "entry was" : "entries were"; }
@@ -85,12 +106,12 @@ void mapFormatHint(const Archive& archive, std::vector<std::string>& hints) {
 void absolutePathHint(const RunSeen& seen, std::vector<std::string>& hints) {
     for (const CommandLineNotes::StrayText& stray : seen.notes->strayText) {
         std::error_code error;
-        const bool isFile = std::filesystem::is_regular_file(stray.argument, error);
+        const bool isFile = std::filesystem::is_regular_file(pathOf(stray.argument), error);
         if (!isFile && std::strpbrk(stray.left, "/.") == nullptr) continue;
         std::string here;
         if (isFile) {
-            const std::filesystem::path relative = std::filesystem::relative(stray.argument, error);
-            if (!error && !relative.empty()) here = " (here: " + relative.string() + ")";
+            const std::filesystem::path relative = std::filesystem::relative(pathOf(stray.argument), error);
+            if (!error && !relative.empty()) here = " (here: " + textOf(relative) + ")";
         }
         hints.push_back(formatted("'%s' was read as switches, because it starts with /: give the map's path relative "
                                   "to the current folder%s",
@@ -156,7 +177,7 @@ std::vector<std::string> hintsFor(const RunSeen& seen) {
 }
 
 void printHints(const RunSeen& seen) {
-    for (const std::string& hint : hintsFor(seen)) std::fprintf(stderr, "ploxen: hint: %s\n", hint.c_str());
+    for (const std::string& hint : hintsFor(seen)) output::writeText(stderr, "ploxen: hint: " + hint + "\n");
 }
 
 }  // namespace ploxen

@@ -5,6 +5,7 @@
 #include "cli/command_line.h"
 #include "cli/hints.h"
 #include "cli/listing.h"
+#include "cli/output_files.h"
 #include "cli/run_settings.h"
 #include "ploxen/ploxen.hpp"
 
@@ -41,7 +42,7 @@ int runPloxen(int argc, const char* const* argv) {
     ArchiveHandle archive;
     if (openArchive(settings.mapPath, settings.volumeName, options, archive) != Status::Ok) {
         std::printf("Can't open map file!\n");
-        std::fflush(stdout);
+        output::flushStandardOutput();
         printHints(seen);
         return kExitNoMap;
     }
@@ -54,11 +55,11 @@ int runPloxen(int argc, const char* const* argv) {
     std::printf("Using ZEB%s map format, ZEB%s volume format, ZEB%s unpacking mode and%sheader\n",
                 formatText(settings.mapFormat), formatText(settings.volumeFormat),
                 formatText(settings.unpackingMode), settings.headerFlag == 1 ? " " : " no ");
-    std::printf("Volume name: %s\n", settings.volumeName);
+    output::printText(stdout, "Volume name: %s\n", settings.volumeName);
 
     seen.archive = archive.get();
     seen.saved = listDirectories(*archive, settings);
-    std::fflush(stdout);
+    output::flushStandardOutput();
     printHints(seen);
     return kExitDone;
 }

@@ -46,13 +46,19 @@ uint8_t* allocateBuffer(size_t size) {
     return static_cast<uint8_t*>(std::malloc(size ? size : 1));
 }
 
-// Creates (or empties) the output file, unless the name reaches the map or
-// the volume being read. The file is opened before it is emptied so that
-// the check sees the file the name really reaches, through links included.
+// Opens the output file and empties it, unless the name reaches the map or
+// the volume being read, or anything but a regular file (a device, a FIFO
+// or a directory that happens to bear an entry's name is left as it is,
+// and opening it never waits). The file is opened before it is emptied so
+// that the check sees the file the name really reaches, through links
+// included.
 bool createOutputFile(const Archive& archive, const char* name, output::OutputFile& file) {
-    if (!output::openUntruncated(name, file)) return false;
-    if (archiveReadsFile(archive, name) || !output::setSize(file, 0)) {
-        output::closeFile(file);
+    output::OpenRules rules;
+    rules.replace = true;
+    rules.regularOnly = true;
+    if (output::openOutput(name, rules, file) != output::Refusal::None) return false;
+    if (archiveReadsFile(archive, name) || !output::takeOver(file)) {
+        output::discardOutput(file);
         return false;
     }
     return true;
@@ -60,17 +66,17 @@ bool createOutputFile(const Archive& archive, const char* name, output::OutputFi
 
 // Writes the type header and the produced bytes, then grows the file to its
 // full size: the bytes nothing produced read as zeros without being written.
-// On failure what was written is dropped, so that a file the name reaches
-// through a link, which removing the name leaves behind, is left empty
-// rather than half written; the caller removes the name.
+// A file that fails is removed (through a link, the file it reaches, never
+// the link).
 bool writeOutputFile(output::OutputFile& file, uint8_t typeByte, bool withHeader, const uint8_t* data,
                      size_t produced, uint32_t unpackedSize) {
     uint8_t header[kTypeHeaderMaxSize];
     const size_t headerSize = withHeader ? typeHeader(typeByte, header) : 0;
-    const bool written = output::writeAll(file, header, headerSize) && output::writeAll(file, data, produced) &&
-                         output::setSize(file, headerSize + uint64_t{unpackedSize});
-    if (!written) output::setSize(file, 0);
-    return output::closeFile(file) && written;
+    if (output::writeAll(file, header, headerSize) && output::writeAll(file, data, produced) &&
+        output::setSize(file, headerSize + uint64_t{unpackedSize}))
+        return output::finishOutput(file);
+    output::discardOutput(file);
+    return false;
 }
 
 }  // namespace
@@ -105,7 +111,6 @@ SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings
     if (!createOutputFile(archive, name, file)) {
         std::printf(" Output error!");
     } else if (!writeOutputFile(file, entry.type, settings.headerFlag == 1, data, read.produced, header.unpackedSize)) {
-        output::removeFile(name);
         std::printf(" Output error!");
     } else {
         std::printf(" -> Saved ok! (%lx->%lx)", static_cast<unsigned long>(header.packedSize),

@@ -16,6 +16,7 @@
 // A copy is only taken when it costs fewer bits than the literals it stands
 // for, so no stream is longer than all its bytes as literals.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -316,10 +317,26 @@ PackResult packWhole(StreamFormat format, const uint8_t* input, size_t inputSize
 }  // namespace
 }  // namespace pack
 
-size_t lzsPackBound(size_t size) noexcept { return (size * 9 + 9 + 7) / 8; }
+namespace {
+
+// Whole bytes for `size` literals of `bitsEach` bits, `extraBits` more and
+// `headerBytes` in front; 0 when that is more than any buffer can hold
+// (PTRDIFF_MAX bytes, the largest object C and C++ allow). Eight literals
+// fill `bitsEach` whole bytes, so only the last few are counted in bits.
+size_t literalsBound(size_t size, size_t bitsEach, size_t extraBits, size_t headerBytes) noexcept {
+    constexpr size_t kLargestBuffer = PTRDIFF_MAX;
+    const size_t groups = size / 8;
+    const size_t tail = headerBytes + ((size % 8) * bitsEach + extraBits + 7) / 8;
+    if (groups > (kLargestBuffer - tail) / bitsEach) return 0;
+    return groups * bitsEach + tail;
+}
+
+}  // namespace
+
+size_t lzsPackBound(size_t size) noexcept { return literalsBound(size, 9, 9, 0); }
 
 size_t dclImplodeBound(size_t size, const PackOptions& options) noexcept {
-    return 2 + (size * (options.codedLiterals ? 14 : 9) + 16 + 7) / 8;
+    return literalsBound(size, options.codedLiterals ? 14 : 9, 16, 2);
 }
 
 void PackerCloser::operator()(Packer* packer) const noexcept { delete packer; }

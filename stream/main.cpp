@@ -1,10 +1,34 @@
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "cli/output_files.h"
 #include "stream/run.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int runProgram(const std::vector<std::string>& arguments) {
     // A file size limit or a closed pipe then makes a write fail, which the
     // run reports with status 2, instead of a signal that ends it.
     ploxen::output::ignoreFileSizeSignal();
     ploxen::output::ignoreBrokenPipeSignal();
-    return ploxen::stream::runStream(argc, argv);
+    ploxen::output::removeOutputOnInterrupt();
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    int status = ploxen::stream::runStream(static_cast<int>(arguments.size()), argv.data());
+    if (!ploxen::output::closeStandardOutput() && status == ploxen::stream::kExitDone) {
+        ploxen::output::printText(stderr, "ploxen-stream: standard output: %s\n", std::strerror(errno));
+        status = ploxen::stream::kExitTrouble;
+    }
+    return status;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) { return runProgram(ploxen::output::utf8Arguments(argc, argv)); }
+#else
+int main(int argc, char** argv) { return runProgram(ploxen::output::utf8Arguments(argc, argv)); }
+#endif

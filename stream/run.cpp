@@ -21,10 +21,10 @@ constexpr size_t kChunk = 64 * 1024;
 void say(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
-    std::fputs("ploxen-stream: ", stderr);
-    std::vfprintf(stderr, format, arguments);
-    std::fputc('\n', stderr);
+    char line[2048];
+    std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
+    output::printText(stderr, "ploxen-stream: %s\n", line);
 }
 
 unsigned long long ull(uint64_t value) { return static_cast<unsigned long long>(value); }
@@ -61,7 +61,6 @@ struct Input {
 struct Output {
     output::OutputFile file;
     std::string name;     // empty for standard output
-    bool ownsFile = false; // created or replaced by this run: removed if it fails
     uint64_t written = 0;
 
     bool write(const uint8_t* bytes, size_t size) {
@@ -75,13 +74,9 @@ struct Output {
     }
 };
 
-// Ends a run that failed: an output file it made is closed and removed.
+// Ends a run that failed: an output file it made or emptied is removed.
 int failed(Output& out, int status) {
-    if (out.ownsFile) {
-        output::closeFile(out.file);
-        output::removeFile(out.name.c_str());
-        out.ownsFile = false;
-    }
+    if (!out.name.empty()) output::discardOutput(out.file);
     return status;
 }
 
@@ -92,34 +87,50 @@ bool openInput(const Options& options, Input& in) {
         return true;
     }
     in.name = options.input;
-    in.file = std::fopen(options.input.c_str(), "rb");
+    in.file = output::openForReading(options.input.c_str());
     if (in.file == nullptr) say("%s: %s", in.name.c_str(), std::strerror(errno));
     return in.file != nullptr;
 }
 
+// Why an output name is not written, as the message says it.
+const char* refusalText(output::Refusal refusal) {
+    switch (refusal) {
+    case output::Refusal::Exists: return "already exists; -f replaces it";
+    case output::Refusal::BlockDevice: return "is a block device; -f writes into it";
+    case output::Refusal::Directory: return "is a directory; the output must be a file";
+    case output::Refusal::Socket: return "is a socket; the output must be a file";
+    default: return std::strerror(errno);
+    }
+}
+
+// A regular file is created, or emptied with -f; a device or FIFO is
+// written as it is; a block device needs -f and is written in place. The
+// input itself is never the output, however either of them arrives.
 bool openOutput(const Options& options, const Input& in, Output& out) {
     if (options.output.empty()) {
         out.file = output::standardOutput();
+        if (output::sameFile(out.file, in.file)) {
+            say("standard output: is the input itself; the output must be another file");
+            return false;
+        }
         return true;
     }
     out.name = options.output;
-    bool existed = false;
-    if (!output::openUntruncated(out.name.c_str(), out.file, &existed)) {
-        say("%s: %s", out.name.c_str(), std::strerror(errno));
+    output::OpenRules rules;
+    rules.replace = options.force;
+    const output::Refusal refusal = output::openOutput(out.name.c_str(), rules, out.file);
+    if (refusal != output::Refusal::None) {
+        say("%s: %s", out.name.c_str(), refusalText(refusal));
+        out.name.clear();
         return false;
     }
-    if (existed && !options.force) {
-        output::closeFile(out.file);
-        say("%s: already exists; -f replaces it", out.name.c_str());
-        return false;
-    }
-    if (in.file != stdin && output::sameFile(out.file, in.file)) {
-        output::closeFile(out.file);
+    if (output::sameFile(out.file, in.file)) {
         say("%s: is the input itself; the output must be another file", out.name.c_str());
+        output::discardOutput(out.file);
+        out.name.clear();
         return false;
     }
-    out.ownsFile = true;
-    if (!output::setSize(out.file, 0)) {
+    if (!output::takeOver(out.file)) {
         say("%s: %s", out.name.c_str(), std::strerror(errno));
         return false;
     }
@@ -286,9 +297,8 @@ int runStream(int argc, const char* const* argv) {
     if (openOutput(options, in, out)) status = packs(options.command) ? packInput(options, in, out) : unpack(options, in, out);
     if (in.file != stdin) std::fclose(in.file);
     if (status != kExitDone) return failed(out, status);
-    if (out.ownsFile && !output::closeFile(out.file)) {
+    if (!out.name.empty() && !output::finishOutput(out.file)) {
         say("%s: %s", out.name.c_str(), std::strerror(errno));
-        output::removeFile(out.name.c_str());
         return kExitTrouble;
     }
     if (options.verbose) {

@@ -1,5 +1,6 @@
 /* The C interface, from C: every call on real cases, the shipped samples
  * included. Usage: c_interface_test <source dir> */
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -110,6 +111,9 @@ static void test_packing(void) {
     size_t made = 0;
     for (i = 0; i < sizeof text; ++i) text[i] = (uint8_t)("the quick brown fox "[i % 20] + (i % 97 == 0));
     CHECK(ploxen_dcl_implode_bound(sizeof text, &options) <= sizeof packed);
+    /* A bound no buffer can hold is 0, never a wrapped number. */
+    CHECK(ploxen_lzs_pack_bound(SIZE_MAX) == 0 && ploxen_lzs_pack_bound(SIZE_MAX / 2) == 0);
+    CHECK(ploxen_dcl_implode_bound(SIZE_MAX, NULL) == 0 && ploxen_dcl_implode_bound(SIZE_MAX / 2, &options) == 0);
     CHECK(ploxen_dcl_implode(text, sizeof text, packed, sizeof packed, &options, &produced) == PLOXEN_OK);
     CHECK(produced > 2 && produced < 1000 && packed[0] == 1 && packed[1] == 5);
     CHECK(ploxen_dcl_explode(packed, produced, back, sizeof back, &result) == PLOXEN_OK);

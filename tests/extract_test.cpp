@@ -3,7 +3,12 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 #endif
 
 #include <algorithm>
@@ -19,6 +24,7 @@
 #include "tests/support/archive_builder.h"
 #include "tests/support/dcl_encoder.h"
 #include "tests/support/lzs_encoder.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample_data.h"
 
@@ -473,26 +479,6 @@ TEST(Extract, WrongVolumeFormatWritesOnlyWhatEachEntryReads) {
     EXPECT_LT(used, 64u << 20);
 }
 
-#if !defined(_WIN32)
-// A loop device over an image file, detached again when it goes out of
-// scope; `path` stays empty where none can be attached (not root, no
-// losetup, no free device).
-struct LoopDevice {
-    std::string path;
-    explicit LoopDevice(const std::string& image) {
-        if (geteuid() != 0) return;
-        FILE* pipe = popen(("losetup -f --show '" + image + "' 2>/dev/null").c_str(), "r");
-        if (pipe == nullptr) return;
-        char line[256] = {};
-        if (std::fgets(line, sizeof line, pipe) != nullptr) path = line;
-        if (pclose(pipe) != 0) path.clear();
-        while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    }
-    ~LoopDevice() {
-        if (!path.empty()) (void)std::system(("losetup -d '" + path + "'").c_str());
-    }
-};
-#endif
 
 TEST(Extract, VolumeOnABlockDeviceSavesWhatARegularFileSaves) {
 #if defined(_WIN32)
@@ -513,7 +499,7 @@ TEST(Extract, VolumeOnABlockDeviceSavesWhatARegularFileSaves) {
     file.write(b);
     const auto fromFile = file.run({}, "-1");
 
-    LoopDevice device(file.dir.file(file.volumeName));
+    test::LoopDevice device(file.dir.file(file.volumeName));
     if (device.path.empty()) GTEST_SKIP() << "no loop device could be attached (needs root and losetup)";
     Workspace onDevice;
     onDevice.volumeName = device.path;
@@ -538,7 +524,8 @@ TEST(Extract, FailedWriteIsAnOutputErrorAndLeavesNoFile) {
     b.addStored(2, 4, textOf("last"));
     Workspace w;
     w.write(b);
-    // The second entry's name is a link: the link goes, its target is emptied.
+    // The second entry's name is a link: the file it reaches, which the run
+    // emptied, is removed; the link stays.
     test::writeFile(w.dir.file("target"), textOf("old contents"));
     std::filesystem::create_symlink("target", w.dir.file("2.scr"));
     test::ProgramOptions options;
@@ -551,9 +538,128 @@ TEST(Extract, FailedWriteIsAnOutputErrorAndLeavesNoFile) {
     EXPECT_TRUE(lines[1].ends_with(" Saving... Output error!")) << lines[1];
     EXPECT_TRUE(lines[2].ends_with(" Saving... Output error!")) << lines[2];
     EXPECT_TRUE(lines[3].ends_with(" Saving... -> Saved ok! (4->4)")) << lines[3];
-    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"1.scr", "4.scr", "target", "test.map", "test.vol"}));
-    EXPECT_EQ(w.saved("target"), Bytes{});
+    EXPECT_EQ(w.dir.listing(), (std::vector<std::string>{"1.scr", "2.scr", "4.scr", "test.map", "test.vol"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(w.dir.file("2.scr")));
     EXPECT_EQ(w.saved("4.scr"), textOf("last"));
+}
+
+#if !defined(_WIN32)
+// A name that reaches anything but a regular file is an output error, left
+// as it is: opening a FIFO never waits for a reader.
+TEST(Extract, EntryNamesThatAreNotRegularFilesAreLeftAlone) {
+    ArchiveBuilder b;
+    for (uint16_t id = 1; id <= 4; ++id) b.addStored(2, id, textOf("entry " + std::to_string(id)));
+    Workspace w;
+    w.write(b);
+    ASSERT_EQ(mkfifo(w.dir.file("1.scr").c_str(), 0600), 0);
+    std::filesystem::create_directory(w.dir.file("2.scr"));
+    const bool device = mknod(w.dir.file("3.scr").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    const auto result = w.run({"/m1"}, "-1");
+    EXPECT_EQ(result.status, 0);
+    const auto lines = entryLines(result.output);
+    ASSERT_EQ(lines.size(), 4u) << result.output;
+    EXPECT_TRUE(lines[0].ends_with(" Saving... Output error!")) << lines[0];
+    EXPECT_TRUE(lines[1].ends_with(" Saving... Output error!")) << lines[1];
+    if (device) {
+        EXPECT_TRUE(lines[2].ends_with(" Saving... Output error!")) << lines[2];
+    }
+    EXPECT_TRUE(lines[3].ends_with(" -> Saved ok! (7->7)")) << lines[3];
+    struct stat status;
+    ASSERT_EQ(lstat(w.dir.file("1.scr").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(std::filesystem::is_directory(w.dir.file("2.scr")));
+    if (device) {
+        ASSERT_EQ(lstat(w.dir.file("3.scr").c_str(), &status), 0);
+        EXPECT_TRUE(S_ISCHR(status.st_mode));
+    }
+}
+
+// A listing that can't be written is a failure of its own (-3), after every
+// entry has been saved; a reader that leaves early ends the run quietly.
+TEST(Extract, LostListingIsReportedAndEntriesAreStillSaved) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+    ArchiveBuilder b;
+    for (uint16_t id = 1; id <= 300; ++id) b.addStored(2, id, textOf("entry"));
+    Workspace w;
+    w.write(b);
+    test::ProgramOptions options;
+    options.standardOutput = "/dev/full";
+    auto result = w.run({"/m1"}, "-1", options);
+    EXPECT_EQ(result.status, test::kStatusListingLost);
+    EXPECT_EQ(result.errors, "ploxen: cannot write the listing: No space left on device\n");
+    EXPECT_EQ(w.saved("300.scr"), textOf("entry"));
+    result = w.run({"/m1"}, "0", options);
+    EXPECT_EQ(result.status, test::kStatusListingLost);
+    test::ProgramOptions shell;
+    shell.workingDirectory = w.dir.path;
+    shell.hostProgram = true;
+    result = test::runExecutable(
+        "/bin/sh", {"-c", "(" + test::shellCommandFor(PLOXEN_EXE) + " /m1 /ntest.vol test.map 0; echo $? > status) | head -c 1 > /dev/null"},
+        shell);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_NE(w.saved("status"), textOf("253\n"));
+}
+
+// An interrupt removes the entry file being written, then ends the program
+// by its signal; the files saved before it stay.
+TEST(Extract, InterruptedSaveLeavesNoPartialFile) {
+    // A stored entry of 384 MiB from a sparse volume: writing it takes long
+    // enough for the test to catch the program inside it.
+    constexpr uint32_t kLarge = 384u << 20;
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.addStored(2, 1, textOf("small"));
+    b.add(2, 2, kLarge, kLarge, {});
+    Workspace w;
+    w.write(b);
+    std::filesystem::resize_file(w.dir.file(w.volumeName), b.volume.size() + kLarge);
+    test::ProgramOptions options;
+    options.workingDirectory = w.dir.path;
+    auto program = test::startExecutable(PLOXEN_EXE, {"/n" + w.volumeName, w.mapName, "-1"}, options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline && program.running() &&
+           !(std::filesystem::file_size(w.dir.file("2.scr"), error) > 0 && !error))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    program.signal(SIGTERM);
+    const auto result = program.finish();
+    EXPECT_EQ(result.status, 1000 + SIGTERM) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(w.dir.file("2.scr")));
+    EXPECT_EQ(w.saved("1.scr"), textOf("small"));
+}
+#endif
+
+// File names in any script: UTF-8 on the command line of every system, the
+// listing's volume name in UTF-8 where standard output is a file.
+TEST(Extract, NamesOutsideTheAnsiCodePage) {
+    ArchiveBuilder b;
+    b.addStored(2, 1, textOf("translated"));
+    Workspace w;
+    const std::string folder = "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0";           // Карта
+    const std::string volume = folder + "/\xE3\x83\x9E\xE3\x83\x83\xE3\x83\x97.000";  // マップ.000
+    const std::filesystem::path base(std::filesystem::path(w.dir.path));
+    std::filesystem::create_directory(base / std::filesystem::path(std::u8string(folder.begin(), folder.end())));
+    const auto write = [&](const std::string& name, const Bytes& bytes) {
+        std::ofstream file(base / std::filesystem::path(std::u8string(name.begin(), name.end())), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write(folder + "/resource.map", b.map());
+    write(volume, b.volume);
+    test::ProgramOptions options;
+    options.workingDirectory = w.dir.path;
+    const auto result = test::runProgram({"/m1", "/n" + volume, folder + "/resource.map", "-1"}, options);
+    EXPECT_EQ(result.status, 0) << result.errors;
+    EXPECT_NE(result.output.find("Volume name: " + volume + "\n"), std::string::npos) << result.output;
+    EXPECT_EQ(w.saved("1.scr"), textOf("translated"));
+    // ploxen-stream takes such names for its input and output too.
+    write(folder + "/in.lzs", test::lzsEncode(textOf("translated")));
+    const auto stream = test::runExecutable(PLOXEN_STREAM_EXE, {"lzs-unpack", folder + "/in.lzs", "-o", volume + ".out"},
+                                            options);
+    EXPECT_EQ(stream.status, 0) << stream.errors;
+    std::ifstream back(base / std::filesystem::path(std::u8string(volume.begin(), volume.end())).concat(".out"),
+                       std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "translated");
 }
 
 TEST(Extract, NeverReplacesTheArchiveBeingRead) {

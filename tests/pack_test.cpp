@@ -4,8 +4,10 @@
 // gives the whole-buffer form's bytes; and the size bound holds.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ploxen/codecs.hpp"
@@ -260,6 +262,43 @@ TEST(Pack, IncompressibleInputStaysWithinTheBound) {
                                    : lzsPack(data.data(), data.size(), small.data(), small.size(), options);
         EXPECT_EQ(cut.status, Status::OutputOverflow) << mode.name();
     }
+}
+
+// The bounds are exact to the bit up to the largest size whose bound a
+// buffer can hold (PTRDIFF_MAX bytes), and 0 past it, on 32-bit and 64-bit
+// systems alike.
+TEST(Pack, BoundsNeverWrap) {
+    using Wide = std::conditional_t<sizeof(size_t) < 8, uint64_t, unsigned __int128>;
+    struct Form {
+        const char* name;
+        unsigned bitsEach, extraBits, headerBytes;
+        size_t (*bound)(size_t);
+    };
+    const Form forms[] = {
+        {"lzs", 9, 9, 0, [](size_t n) { return lzsPackBound(n); }},
+        {"dcl plain", 9, 16, 2, [](size_t n) { return dclImplodeBound(n, PackOptions{}); }},
+        {"dcl coded", 14, 16, 2,
+         [](size_t n) {
+             PackOptions coded;
+             coded.codedLiterals = true;
+             return dclImplodeBound(n, coded);
+         }},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        constexpr Wide kLimit = PTRDIFF_MAX;
+        const Wide largest = ((kLimit - form.headerBytes) * 8 - form.extraBits) / form.bitsEach;
+        ASSERT_LT(largest, kLimit);
+        const size_t sizes[] = {0, 1, 7, 8, 9, 480u << 20, SIZE_MAX / 9, SIZE_MAX / 14 + 1, static_cast<size_t>(largest)};
+        for (const size_t size : sizes) {
+            const Wide exact = form.headerBytes + (Wide{size} * form.bitsEach + form.extraBits + 7) / 8;
+            EXPECT_EQ(Wide{form.bound(size)}, exact <= kLimit ? exact : 0) << static_cast<uint64_t>(size);
+        }
+        EXPECT_EQ(form.bound(static_cast<size_t>(largest) + 1), 0u);
+        EXPECT_EQ(form.bound(SIZE_MAX / 2), 0u);
+        EXPECT_EQ(form.bound(SIZE_MAX), 0u);
+    }
+    EXPECT_EQ(lzsPackBound(480u << 20), 566231042u);
 }
 
 TEST(Pack, RefusedOptions) {

@@ -2,6 +2,19 @@
 // outputs, damaged streams and what it says about them.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -10,6 +23,7 @@
 
 #include "tests/support/archive_builder.h"
 #include "tests/support/dcl_encoder.h"
+#include "tests/support/loop_device.h"
 #include "tests/support/lzs_encoder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample_data.h"
@@ -236,6 +250,180 @@ TEST(StreamProgram, PipesInAndOut) {
                             shell);
     EXPECT_EQ(w.get("status"), textOf("2\n"));
     EXPECT_NE(r.errors.find("ploxen-stream: standard output: Broken pipe"), std::string::npos) << r.errors;
+}
+
+// The input is never written over, whether it arrives by name or on
+// standard input, and whether the output is named or standard output.
+TEST(StreamProgram, TheInputIsNeverTheOutput) {
+    Workspace w;
+    const Bytes data = test::randomBytes(100000, 8);
+    w.put("d.bin", data);
+    test::ProgramOptions options;
+    options.standardInput = w.dir.file("d.bin");
+    auto r = w.run({"lzs-pack", "-f", "-o", "d.bin"}, options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "ploxen-stream: d.bin: is the input itself; the output must be another file\n");
+    EXPECT_EQ(w.get("d.bin"), data);
+    // Appending standard output to the input would read its own output.
+    test::ProgramOptions shell;
+    shell.workingDirectory = w.dir.path;
+    shell.hostProgram = true;
+    r = test::runExecutable("/bin/sh", {"-c", test::shellCommandFor(PLOXEN_STREAM_EXE) + " lzs-pack d.bin >> d.bin"},
+                            shell);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "ploxen-stream: standard output: is the input itself; the output must be another file\n");
+    EXPECT_EQ(w.get("d.bin"), data);
+}
+
+bool isKind(const std::string& path, mode_t kind) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && (status.st_mode & S_IFMT) == kind;
+}
+
+// Only a regular file that the run created or emptied is ever removed; a
+// device or FIFO is written as it is, a link is followed and kept.
+TEST(StreamProgram, OutputsThatAreNotRegularFiles) {
+    Workspace w;
+    const Bytes packed = test::dclImplode(kData, false, 6);
+    w.put("in.dcl", packed);
+    w.put("cut.dcl", Bytes(packed.begin(), packed.begin() + 3000));
+    const std::string exe = test::shellCommandFor(PLOXEN_STREAM_EXE);
+    test::ProgramOptions shell;
+    shell.workingDirectory = w.dir.path;
+    shell.hostProgram = true;
+
+    // A FIFO, without -f, and with -f on a damaged stream: written, kept.
+    ASSERT_EQ(mkfifo(w.dir.file("pipe").c_str(), 0600), 0);
+    const struct {
+        std::string args;
+        std::string status;
+    } fifoRuns[] = {{"-o pipe in.dcl", "0\n"}, {"-f -o pipe cut.dcl", "1\n"}};
+    for (const auto& run : fifoRuns) {
+        SCOPED_TRACE(run.args);
+        const auto r = test::runExecutable(
+            "/bin/sh", {"-c", "cat pipe > got & " + exe + " explode " + run.args + "; echo $? > status; wait"}, shell);
+        EXPECT_EQ(w.get("status"), textOf(run.status)) << r.errors;
+        EXPECT_TRUE(isKind(w.dir.file("pipe"), S_IFIFO));
+        if (run.status == "0\n") {
+            EXPECT_EQ(w.get("got"), kData);
+        }
+    }
+
+    // A character device: /dev/null needs no -f, and is never removed.
+    auto r = w.run({"explode", "-o", "/dev/null", "in.dcl"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    EXPECT_TRUE(isKind("/dev/null", S_IFCHR));
+    if (mknod(w.dir.file("mynull").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        r = w.run({"explode", "-f", "-o", "mynull", "cut.dcl"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(isKind(w.dir.file("mynull"), S_IFCHR));
+    }
+
+    // A directory and a socket are refused, untouched.
+    std::filesystem::create_directory(w.dir.file("folder"));
+    r = w.run({"explode", "-f", "-o", "folder", "in.dcl"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "ploxen-stream: folder: is a directory; the output must be a file\n");
+    EXPECT_TRUE(isKind(w.dir.file("folder"), S_IFDIR));
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = w.dir.file("sock");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    r = w.run({"explode", "-f", "-o", "sock", "in.dcl"});
+    close(socketFd);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "ploxen-stream: sock: is a socket; the output must be a file\n");
+    EXPECT_TRUE(isKind(socketPath, S_IFSOCK));
+
+    // A link: the file it reaches is written; on failure that file, which
+    // the run emptied, is removed, and the link stays.
+    w.put("target", textOf("old contents"));
+    std::filesystem::create_symlink("target", w.dir.file("link"));
+    r = w.run({"explode", "-f", "-o", "link", "in.dcl"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(w.get("target"), kData);
+    EXPECT_TRUE(isKind(w.dir.file("link"), S_IFLNK));
+    r = w.run({"explode", "-f", "-o", "link", "cut.dcl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(isKind(w.dir.file("link"), S_IFLNK));
+    EXPECT_FALSE(w.has("target"));
+}
+
+// A block device needs -f and is written in place: never emptied, never
+// removed, whatever the run's outcome.
+TEST(StreamProgram, BlockDeviceIsWrittenInPlace) {
+    Workspace w;
+    const Bytes image = test::randomBytes(1 << 20, 9);
+    w.put("disk.img", image);
+    test::LoopDevice device(w.dir.file("disk.img"));
+    if (device.path.empty()) GTEST_SKIP() << "no loop device could be attached (needs root and losetup)";
+    const Bytes data = test::textLikeBytes(5000, 10);
+    w.put("in.lzs", test::lzsEncode(data));
+    auto r = w.run({"lzs-unpack", "-o", device.path, "in.lzs"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "ploxen-stream: " + device.path + ": is a block device; -f writes into it\n");
+    r = w.run({"lzs-unpack", "-f", "-o", device.path, "in.lzs"});
+    EXPECT_EQ(r.status, 0) << r.errors;
+    Bytes expected = image;
+    std::copy(data.begin(), data.end(), expected.begin());
+    EXPECT_EQ(test::readFile(device.path), expected);
+    const Bytes packed = w.get("in.lzs");
+    w.put("cut.lzs", Bytes(packed.begin(), packed.begin() + 100));
+    r = w.run({"lzs-unpack", "-f", "-o", device.path, "cut.lzs"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(isKind(device.path, S_IFBLK));
+}
+
+// Standard output that can't be written is a failure, help text included.
+TEST(StreamProgram, LostStandardOutputIsAnError) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+    Workspace w;
+    w.put("in.dcl", test::dclImplode(kData, false, 6));
+    test::ProgramOptions options;
+    options.standardOutput = "/dev/full";
+    for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"-V"},
+                             std::vector<std::string>{"explode", "in.dcl"}}) {
+        const auto r = w.run(args, options);
+        EXPECT_EQ(r.status, 2) << args[0];
+        EXPECT_EQ(r.errors, "ploxen-stream: standard output: No space left on device\n") << args[0];
+    }
+}
+
+// Waits until `path` holds at least one byte: the program is then inside
+// the output it was asked to write.
+bool waitForBytes(const test::RunningProgram& program, const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline && program.running()) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) > 0 && !error) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// Ctrl-C, SIGTERM and SIGHUP remove the output the run made or emptied,
+// and end the program by that signal.
+TEST(StreamProgram, InterruptedRunLeavesNoPartialFile) {
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    for (const int number : signals) {
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(strsignal(number)) + (existing ? ", replacing a file" : ""));
+            Workspace w;
+            if (existing) w.put("part.lzs", textOf("old"));
+            test::ProgramOptions options;
+            options.workingDirectory = w.dir.path;
+            auto program = test::startExecutable(PLOXEN_STREAM_EXE, {"lzs-pack", "-f", "-o", "part.lzs"}, options);
+            program.feed(test::textLikeBytes(1 << 20, 5));
+            ASSERT_TRUE(waitForBytes(program, w.dir.file("part.lzs")));
+            program.signal(number);
+            const auto r = program.finish();
+            EXPECT_EQ(r.status, 1000 + number);
+            EXPECT_FALSE(w.has("part.lzs"));
+        }
+    }
 }
 
 TEST(StreamProgram, FileSizeLimitIsAnErrorNotASignal) {

@@ -125,7 +125,8 @@ struct PackOptions {
 // The largest stream the packers write for `size` bytes: they never take a
 // copy that costs more than the literals it stands for, so at most every
 // byte as a literal (LZS and plain DCL 9 bits, coded DCL 14), the DCL
-// header, and the end marker.
+// header, and the end marker. 0 means too large: the bound is more than
+// any buffer can hold (PTRDIFF_MAX bytes).
 PLOXEN_API size_t lzsPackBound(size_t size) noexcept;
 PLOXEN_API size_t dclImplodeBound(size_t size, const PackOptions& options) noexcept;
 

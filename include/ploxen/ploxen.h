@@ -128,7 +128,8 @@ typedef struct ploxen_pack_options {
     uint32_t dictionary_size; /* DCL: 1024, 2048 or 4096; 0 takes 4096 */
 } ploxen_pack_options;
 
-/* The largest stream written for `size` bytes of input (`options` may be NULL). */
+/* The largest stream written for `size` bytes of input (`options` may be NULL);
+ * 0 when it is more than any buffer can hold (PTRDIFF_MAX bytes). */
 PLOXEN_API size_t ploxen_lzs_pack_bound(size_t size);
 PLOXEN_API size_t ploxen_dcl_implode_bound(size_t size, const ploxen_pack_options* options);
 

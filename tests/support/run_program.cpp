@@ -86,11 +86,20 @@ int runChild(const std::vector<std::string>& argv, const ProgramOptions& options
         if (!commandLine.empty()) commandLine += ' ';
         commandLine += quoted(a);
     }
+    // The arguments are UTF-8; the command line and the folder go over in
+    // UTF-16, as a user's shell passes any name.
+    const auto wide = [](const std::string& text) {
+        std::wstring result(text.size() + 1, L'\0');
+        result.resize(static_cast<size_t>(
+            MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(),
+                                static_cast<int>(result.size()))));
+        return result;
+    };
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) throw std::runtime_error("no output files");
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
@@ -103,8 +112,9 @@ int runChild(const std::vector<std::string>& argv, const ProgramOptions& options
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
-    const std::string directory = std::filesystem::absolute(options.workingDirectory).string();
-    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    const std::wstring directory = std::filesystem::absolute(options.workingDirectory).wstring();
+    std::wstring wideCommandLine = wide(commandLine);
+    const BOOL started = CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                                         directory.c_str(), &startup, &process);
     CloseHandle(out);
     CloseHandle(err);
@@ -120,18 +130,27 @@ int runChild(const std::vector<std::string>& argv, const ProgramOptions& options
 
 #else
 
-int runChild(const std::vector<std::string>& arguments, const ProgramOptions& options, const std::string& outPath,
-             const std::string& errPath) {
+// Starts the child with its streams set as `options` ask; `inputPipe`
+// receives the write end of a pipe to its standard input when not null.
+pid_t spawnChild(const std::vector<std::string>& arguments, const ProgramOptions& options, const std::string& outPath,
+                 const std::string& errPath, int* inputPipe) {
     std::vector<char*> argv;
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (inputPipe != nullptr && pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string& outName = options.standardOutput.empty() ? outPath : options.standardOutput;
+        const int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(120);
-        if (!options.standardInput.empty()) {
+        if (inputPipe != nullptr) {
+            if (dup2(pipeEnds[0], 0) < 0) _exit(120);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+        } else if (!options.standardInput.empty()) {
             const int in = open(options.standardInput.c_str(), O_RDONLY);
             if (in < 0 || dup2(in, 0) < 0) _exit(120);
         }
@@ -151,10 +170,23 @@ int runChild(const std::vector<std::string>& arguments, const ProgramOptions& op
         execvp(argv[0], argv.data());
         _exit(123);
     }
+    if (inputPipe != nullptr) {
+        close(pipeEnds[0]);
+        *inputPipe = pipeEnds[1];
+    }
+    return child;
+}
+
+int waitForChild(pid_t child) {
     int status = 0;
     waitpid(child, &status, 0);
     if (WIFEXITED(status)) return static_cast<signed char>(WEXITSTATUS(status));
     return 1000 + WTERMSIG(status);  // killed by a signal: never a valid status
+}
+
+int runChild(const std::vector<std::string>& arguments, const ProgramOptions& options, const std::string& outPath,
+             const std::string& errPath) {
+    return waitForChild(spawnChild(arguments, options, outPath, errPath, nullptr));
 }
 
 #endif
@@ -166,24 +198,29 @@ const bool kFileSizeLimits = false;
 const bool kAddressSpaceLimits = false;
 const int kStatusUsage = 255;
 const int kStatusNoMap = 254;
+const int kStatusListingLost = 253;
 #else
 const int kStatusUsage = -1;
 const int kStatusNoMap = -2;
+const int kStatusListingLost = -3;
 const bool kFileSizeLimits = true;
 const bool kAddressSpaceLimits = std::string(PLOXEN_TEST_LAUNCHER).empty();
 #endif
 
-ProgramResult runExecutable(const std::string& executable, const std::vector<std::string>& arguments,
-                            const ProgramOptions& options) {
+namespace {
+
+std::vector<std::string> commandLine(const std::string& executable, const std::vector<std::string>& arguments,
+                                     const ProgramOptions& options) {
     std::vector<std::string> argv;
     if (std::string(PLOXEN_TEST_LAUNCHER) != "" && !options.hostProgram) argv.push_back(PLOXEN_TEST_LAUNCHER);
     argv.push_back(options.hostProgram ? executable : std::filesystem::absolute(executable).string());
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
 
-    const std::string outPath = uniqueName("ploxen-out-");
-    const std::string errPath = outPath + ".err";
+ProgramResult collect(int status, const std::string& outPath, const std::string& errPath) {
     ProgramResult result;
-    result.status = runChild(argv, options, outPath, errPath);
+    result.status = status;
     result.rawOutput = readText(outPath);
     result.output = plainLineEnds(result.rawOutput);
     result.errors = plainLineEnds(readText(errPath));
@@ -193,6 +230,52 @@ ProgramResult runExecutable(const std::string& executable, const std::vector<std
     result.afterBanner = firstLineEnd == std::string::npos ? "" : result.output.substr(firstLineEnd + 1);
     return result;
 }
+
+}  // namespace
+
+ProgramResult runExecutable(const std::string& executable, const std::vector<std::string>& arguments,
+                            const ProgramOptions& options) {
+    const std::string outPath = uniqueName("ploxen-out-");
+    const std::string errPath = outPath + ".err";
+    return collect(runChild(commandLine(executable, arguments, options), options, outPath, errPath), outPath,
+                   errPath);
+}
+
+#if !defined(_WIN32)
+RunningProgram startExecutable(const std::string& executable, const std::vector<std::string>& arguments,
+                               const ProgramOptions& options) {
+    RunningProgram program;
+    program.outPath = uniqueName("ploxen-out-");
+    program.errPath = program.outPath + ".err";
+    program.pid = spawnChild(commandLine(executable, arguments, options), options, program.outPath, program.errPath,
+                             &program.input);
+    return program;
+}
+
+void RunningProgram::feed(const std::vector<uint8_t>& bytes) const {
+    // A reader that has gone makes the write fail, not end the test.
+    const auto previous = std::signal(SIGPIPE, SIG_IGN);
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(input, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    std::signal(SIGPIPE, previous);
+}
+
+bool RunningProgram::running() const {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+void RunningProgram::signal(int number) const { kill(pid, number); }
+
+ProgramResult RunningProgram::finish() {
+    if (input >= 0) close(input);
+    input = -1;
+    return collect(waitForChild(pid), outPath, errPath);
+}
+#endif
 
 std::string shellCommandFor(const std::string& executable) {
     std::string command = PLOXEN_TEST_LAUNCHER;

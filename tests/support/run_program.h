@@ -1,6 +1,7 @@
 // Runs the built program in a scratch directory and captures what it prints.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace ploxen::test {
 // that a batch file's `if errorlevel 1` sees the failure.
 extern const int kStatusUsage;
 extern const int kStatusNoMap;
+extern const int kStatusListingLost;  // -3, or 253 on Windows: standard output could not be written
 
 struct ProgramResult {
     int status = 0;           // the exit status (0, kStatusUsage, kStatusNoMap)
@@ -29,6 +31,7 @@ struct ProgramOptions {
     unsigned long fileSizeLimit = 0;       // bytes; SIGXFSZ left at its default
     std::vector<std::string> environment;  // extra NAME=value settings
     std::string standardInput;             // a file to read standard input from; none when empty
+    std::string standardOutput;            // a file to write standard output to (POSIX); captured when empty
     bool hostProgram = false;              // a program of this system (a shell), started without the emulator
 };
 
@@ -46,6 +49,22 @@ std::string shellCommandFor(const std::string& executable);
 ProgramResult runProgram(const std::vector<std::string>& arguments, const ProgramOptions& options = {});
 ProgramResult runExecutable(const std::string& executable, const std::vector<std::string>& arguments,
                             const ProgramOptions& options = {});
+
+#if !defined(_WIN32)
+// A program started without waiting for it, its standard input a pipe the
+// test writes to, so that the test can act while the program runs.
+struct RunningProgram {
+    int pid = -1;
+    int input = -1;  // the pipe's write end; closed by finish()
+    std::string outPath, errPath;
+    void feed(const std::vector<uint8_t>& bytes) const;  // writes all of them to its standard input
+    bool running() const;                             // not yet ended (it is not reaped)
+    void signal(int number) const;
+    ProgramResult finish();                           // closes its input and waits for it
+};
+RunningProgram startExecutable(const std::string& executable, const std::vector<std::string>& arguments,
+                               const ProgramOptions& options = {});
+#endif
 
 // A fresh empty directory, removed with its contents when it goes out of scope.
 struct ScratchDirectory {
