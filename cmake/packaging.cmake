@@ -67,6 +67,8 @@ files CMake (find_package) and pkg-config use to find them.")
     # run-time libraries, named here as dpkg-shlibdeps would on the target.
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
       set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+    elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+      set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
     endif()
     set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
   else()

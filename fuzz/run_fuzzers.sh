@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang, writes their seed corpora, replays the
-# kept regression inputs, then fuzzes each target for the given time.
+# kept regression inputs and every seed, then fuzzes each target for the
+# given time (0: replay only).
 # Usage: fuzz/run_fuzzers.sh [build dir] [seconds per target] [targets...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,6 +32,14 @@ for target in "${targets[@]}"; do
       exit 1
     }
   fi
+  # Every seed once, so that each shape the encoders make is checked on
+  # every run, however short the fuzzing after it.
+  "$build/fuzz/${target}_fuzz" -runs=0 "$seeds/$target" >"$build/${target}-seeds.log" 2>&1 || {
+    grep -E -A20 '^==[0-9]+==|runtime error|SUMMARY' "$build/${target}-seeds.log" | head -60
+    echo "${target}_fuzz: a seed input fails"
+    exit 1
+  }
+  [ "$seconds" -gt 0 ] || continue
   echo "-- ${target}_fuzz for ${seconds}s"
   log="$build/${target}-fuzz.log"
   status=0

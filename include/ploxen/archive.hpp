@@ -114,7 +114,8 @@ struct ArchiveCloser {
 };
 using ArchiveHandle = std::unique_ptr<Archive, ArchiveCloser>;
 
-// Opens an archive from files. `volumePath` null takes the generation's
+// Opens an archive from files, their paths in UTF-8 on every system (on
+// Windows too, where any name can be opened). `volumePath` null takes the generation's
 // default name, looked up in the current directory as the program does.
 // A map that can't be opened (or is a directory) gives CannotOpen; a volume
 // that can't be opened is no error: the archive lists, and each entry read

@@ -5,7 +5,9 @@
  *
  * Every function that can fail returns a ploxen_status; none prints, exits
  * or lets an exception out. Handles are opaque. An open archive is never
- * changed, so any number of threads may read it and decode at once. */
+ * changed, so any number of threads may read it and decode at once.
+ * File paths are UTF-8 on every system, Windows included, where they reach
+ * the system in UTF-16 so that any name can be opened. */
 #ifndef PLOXEN_H
 #define PLOXEN_H
 
