@@ -416,6 +416,14 @@ TEST(Extract, HeaderClaimingGigabytesCostsOnlyTheBytesHeld) {
     const auto result = w.run({}, "-1");
     const auto lines = entryLines(result.output);
     ASSERT_EQ(lines.size(), 2u) << result.output;
+    if (sizeof(void*) < 8) {
+        // A 32-bit address space cannot hold the entry: the memory error line,
+        // and no file.
+        EXPECT_TRUE(lines[1].starts_with(" *** Mem error (s=")) << lines[1];
+        EXPECT_TRUE(lines[1].ends_with(", sl=fffffff0 dl=ffffffff)")) << lines[1];
+        EXPECT_FALSE(std::filesystem::exists(w.dir.file("1.scr")));
+        return;
+    }
     if (lines[1].starts_with(" *** Mem error")) GTEST_SKIP() << "4 GiB of address space could not be reserved";
     // 20 zero bytes are 17 zero literals of 9 bits; the 18th runs past the end.
     EXPECT_EQ(lines[0], entryLine(1, 1, 0) + " Saving...LZSUnp: Unexpected end of packed data");

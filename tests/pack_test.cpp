@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <random>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "ploxen/codecs.hpp"
@@ -268,7 +267,13 @@ TEST(Pack, IncompressibleInputStaysWithinTheBound) {
 // buffer can hold (PTRDIFF_MAX bytes), and 0 past it, on 32-bit and 64-bit
 // systems alike.
 TEST(Pack, BoundsNeverWrap) {
-    using Wide = std::conditional_t<sizeof(size_t) < 8, uint64_t, unsigned __int128>;
+    // Wide enough for every bound in bits: 64 bits over a 32-bit size_t.
+#if defined(__SIZEOF_INT128__)
+    using Wide = unsigned __int128;
+#else
+    using Wide = uint64_t;
+    static_assert(sizeof(size_t) <= 4, "no integer wide enough for the reference bounds");
+#endif
     struct Form {
         const char* name;
         unsigned bitsEach, extraBits, headerBytes;
