@@ -24,7 +24,7 @@
 
 #include "ploxen/codecs.hpp"
 #include "tests/support/sample_data.h"
-#include "unpack/dcl_tables.h"
+#include "common/dcl_tables.h"
 
 namespace {
 

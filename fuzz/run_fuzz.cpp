@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/run.h"
+#include "programs/ploxen/run.h"
 
 namespace {
 

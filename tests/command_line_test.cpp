@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
+#include "programs/ploxen/command_line.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/run_program.h"
 

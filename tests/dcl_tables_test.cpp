@@ -5,7 +5,7 @@
 #include <set>
 
 #include "unpack/dcl.h"
-#include "unpack/dcl_tables.h"
+#include "common/dcl_tables.h"
 #include "unpack/dcl_walk.h"
 
 namespace ploxen {

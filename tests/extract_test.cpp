@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/byte_order.h"
+#include "common/byte_order.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/dcl_encoder.h"
 #include "tests/support/lzs_encoder.h"

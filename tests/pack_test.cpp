@@ -12,7 +12,7 @@
 #include "ploxen/codecs.hpp"
 #include "tests/decoder_test_util.h"
 #include "tests/support/sample_data.h"
-#include "unpack/dcl_tables.h"
+#include "common/dcl_tables.h"
 
 namespace ploxen {
 namespace {

@@ -154,6 +154,11 @@ PLOXEN_API bool archiveVolumeSize(const Archive& archive, uint64_t& size) noexce
 // included; a program that writes files checks it before it replaces one.
 PLOXEN_API bool archiveReadsFile(const Archive& archive, const char* path) noexcept;
 
+// The same for a file already open (a descriptor on POSIX systems, a HANDLE
+// on Windows): a program checks the very file it opened for output, before
+// it empties it, with no second open and no moment between check and use.
+PLOXEN_API bool archiveReadsOpenFile(const Archive& archive, intptr_t systemHandle) noexcept;
+
 // The sizes of an entry's header. NoSuchEntry, NoVolume, or Ok.
 PLOXEN_API Status readEntryHeader(const Archive& archive, size_t entry, EntryHeader& header) noexcept;
 
@@ -180,8 +185,20 @@ struct BufferFree {
 };
 using Buffer = std::unique_ptr<uint8_t[], BufferFree>;
 
+// The buffers readEntryAllocated asked for, in the order it asks: the packed
+// bytes' (as many as the volume holds), then the output's. 0 for one it did
+// not get or did not ask for (after the packed buffer fails it asks for no
+// output buffer). For messages only: by the time the call returns each is
+// released or handed over.
+struct BufferAddresses {
+    uintptr_t packed = 0;
+    uintptr_t output = 0;
+};
+
 // Reads an entry into a buffer of its unpacked size that the library
 // allocates (at least one byte, so an empty entry has a buffer too).
-PLOXEN_API EntryRead readEntryAllocated(const Archive& archive, size_t entry, Buffer& output) noexcept;
+// `tried`, when given, gets the addresses of the buffers asked for.
+PLOXEN_API EntryRead readEntryAllocated(const Archive& archive, size_t entry, Buffer& output,
+                                        BufferAddresses* tried = nullptr) noexcept;
 
 }  // namespace ploxen

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "tests/support/matcher.h"
-#include "unpack/dcl_tables.h"
+#include "common/dcl_tables.h"
 
 namespace ploxen::test {
 namespace {

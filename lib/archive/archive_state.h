@@ -1,0 +1,54 @@
+// What an open archive holds: its settings, its directories and entries as
+// read from the map at opening, and where its volume's bytes come from.
+// Nothing in it changes after opening.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform_files.h"
+#include "ploxen/archive.hpp"
+
+namespace ploxen {
+
+// A map's offsets are 16-bit and so are its directories' lengths: no entry
+// ends past byte 2 * 65535, and nothing beyond it is ever read.
+constexpr size_t kMapBytesUsed = 2 * 65535;
+
+struct Archive {
+    ArchiveLayout layout;
+    MapShape mapShape;
+    std::vector<Directory> directories;
+    std::vector<Entry> entries;
+    std::string volumeName;
+
+    // The files stay open while the archive is, so that their identities
+    // keep naming them.
+    platform::InputFile mapFile;
+    platform::InputFile volumeFile;
+    platform::FileIdentity mapIdentity;
+    platform::FileIdentity volumeIdentity;
+
+    // The volume: a file, bytes in memory, or neither.
+    bool hasVolume = false;
+    const uint8_t* volumeBytes = nullptr;  // in memory when not null
+    bool volumeSizeKnown = false;
+    uint64_t volumeSize = 0;
+
+    ~Archive() {
+        platform::closeFile(mapFile);
+        platform::closeFile(volumeFile);
+    }
+};
+
+// Reads the directory table from the map's first bytes, detects the map
+// format where it is unset, fills in the other settings, and lists the
+// directories and entries.
+void indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive);
+
+// Reads up to `size` volume bytes at `offset`; returns how many it held.
+size_t readVolume(const Archive& archive, uint64_t offset, uint8_t* buffer, size_t size);
+
+}  // namespace ploxen

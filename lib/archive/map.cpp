@@ -1,0 +1,97 @@
+// The map: a header of directory descriptors, then one directory of
+// fixed-size entries per resource type.
+//
+// Header: 3-byte descriptors from byte 0 (type byte, 16-bit directory
+// offset), ended by a descriptor of type 0xFF whose offset marks the end of
+// the last directory. A directory runs from its own offset to the next
+// descriptor's, the length kept to 16 bits.
+//
+// Entries: 5 bytes in generation 1 (16-bit id, 24-bit volume offset / 2) or
+// 6 bytes in generation 32 (16-bit id, 32-bit volume offset).
+#include "archive/archive_state.h"
+#include "common/byte_order.h"
+
+namespace ploxen {
+namespace {
+
+constexpr uint8_t kTerminatorType = 0xFF;
+constexpr size_t kDirectorySlots = 256;
+
+struct Descriptor {
+    uint8_t type;
+    uint16_t offset;
+};
+
+// A format given as 1 or 32; anything else is left to the defaults.
+int32_t givenFormat(int32_t value) { return value == kFormat1 || value == kFormat32 ? value : kFormatUnset; }
+
+// The whole descriptors the map holds, up to and including the terminator,
+// at most 256 of them.
+std::vector<Descriptor> readDescriptors(const uint8_t* map, size_t size) {
+    std::vector<Descriptor> table;
+    for (size_t at = 0; table.size() < kDirectorySlots && at + 3 <= size; at += 3) {
+        table.push_back(Descriptor{map[at], readLe16(map + at + 1)});
+        if (map[at] == kTerminatorType) break;
+    }
+    return table;
+}
+
+// Completes the settings as the program does: the map format from the first
+// type byte (the older numbering sets the top bit of every type, the
+// terminator included, so a map with no descriptor reads as generation 1),
+// then the volume format from the map format and the unpacking mode from
+// the volume format.
+ArchiveLayout resolveDefaults(const ArchiveOptions& options, const std::vector<Descriptor>& table) {
+    ArchiveLayout layout;
+    layout.mapFormat = givenFormat(options.mapFormat);
+    if (layout.mapFormat == kFormatUnset) {
+        const uint8_t firstType = table.empty() ? kTerminatorType : table.front().type;
+        layout.mapFormat = (firstType & 0x80) ? kFormat1 : kFormat32;
+        layout.mapFormatDetected = true;
+    }
+    layout.volumeFormat = givenFormat(options.volumeFormat);
+    if (layout.volumeFormat == kFormatUnset) layout.volumeFormat = layout.mapFormat;
+    layout.entryLength = layout.mapFormat == kFormat1 ? 5 : 6;
+    layout.unpackingMode = givenFormat(options.unpackingMode);
+    if (layout.unpackingMode == kFormatUnset) layout.unpackingMode = layout.volumeFormat;
+    return layout;
+}
+
+Entry decodeEntry(const uint8_t* bytes, int32_t mapFormat) {
+    Entry entry;
+    entry.id = readLe16(bytes);
+    entry.volumeOffset = mapFormat == kFormat1 ? readLe24(bytes + 2) * 2 : readLe32(bytes + 2);
+    return entry;
+}
+
+}  // namespace
+
+void indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive) {
+    const std::vector<Descriptor> table = readDescriptors(map, size);
+    archive.mapShape.descriptors = static_cast<uint32_t>(table.size());
+    archive.mapShape.terminated = !table.empty() && table.back().type == kTerminatorType;
+    archive.layout = resolveDefaults(options, table);
+    const size_t entryLength = static_cast<size_t>(archive.layout.entryLength);
+    // Each descriptor but the last read opens a directory that ends where the
+    // next one begins; the walk stops at the terminator.
+    for (size_t slot = 0; slot + 1 < table.size() && table[slot].type != kTerminatorType; ++slot) {
+        Directory directory;
+        directory.type = table[slot].type;
+        directory.offset = table[slot].offset;
+        directory.length = static_cast<uint16_t>(table[slot + 1].offset - table[slot].offset);
+        directory.firstEntry = static_cast<uint32_t>(archive.entries.size());
+        size_t at = directory.offset;
+        size_t remaining = directory.length;
+        for (; remaining >= entryLength && at + entryLength <= size; remaining -= entryLength, at += entryLength) {
+            Entry entry = decodeEntry(map + at, archive.layout.mapFormat);
+            entry.type = directory.type;
+            entry.directory = static_cast<uint32_t>(archive.directories.size());
+            archive.entries.push_back(entry);
+            ++directory.entryCount;
+        }
+        directory.holeBytes = static_cast<uint32_t>(remaining);
+        archive.directories.push_back(directory);
+    }
+}
+
+}  // namespace ploxen

@@ -1,0 +1,424 @@
+// The packers. The input is parsed in segments of 64 KiB at fixed offsets,
+// each with the 4 KiB before it as history: a segment is parsed once all
+// its bytes and the two after it are held (or the input has ended), so the
+// parse, and the stream, are the same however the input arrives. Copies do
+// not cross a segment's end.
+//
+// Parses, by level:
+//  - greedy (1-2): at each position the copy that saves the most bits over
+//    literals, if any saves;
+//  - lazy (3-4): the same, but a literal first when the copy found one
+//    position on saves more;
+//  - optimal (5-9): the cheapest sequence of literals and copies for the
+//    whole segment, in bits of the format's fixed codes, over the
+//    candidates the match finder gives (for each length, the nearest
+//    distance found), with more candidates at each higher level.
+// A copy is only taken when it costs fewer bits than the literals it stands
+// for, so no stream is longer than all its bytes as literals.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "pack/formats.h"
+#include "pack/match_finder.h"
+#include "ploxen/codecs.hpp"
+#include "common/buffers.h"
+
+namespace ploxen {
+namespace pack {
+namespace {
+
+struct LevelParams {
+    int depth;        // chain links walked at each position
+    bool lazy;
+    bool optimal;
+    uint32_t nice;    // a copy this long is taken as it is, without looking further
+    uint32_t insertUpTo;  // greedy and lazy: positions inside longer copies are not indexed
+};
+
+constexpr LevelParams kLevels[kMaxLevel + 1] = {
+    {0, false, false, 0, 0},         // unused
+    {2, false, false, 24, 16},       // 1: greedy
+    {8, false, false, 96, 64},       // 2: greedy
+    {8, true, false, 96, 128},       // 3: lazy
+    {32, true, false, 518, 65535},   // 4: lazy
+    {8, false, true, 48, 65535},     // 5: optimal
+    {16, false, true, 64, 65535},    // 6: the default
+    {32, false, true, 128, 65535},   // 7
+    {64, false, true, 258, 65535},   // 8
+    {256, false, true, 518, 65535},  // 9
+};
+
+constexpr size_t kHistory = 4096;       // the farthest any copy reaches back
+constexpr size_t kSegment = 64 * 1024;  // parsed at once
+constexpr size_t kLookahead = 2;        // bytes after a segment its last hashes read
+constexpr size_t kCapacity = kHistory + 2 * kSegment + 64;
+constexpr uint32_t kNoPrice = UINT32_MAX;
+
+// The best single copy among candidates: the most bits saved over literals.
+struct Choice {
+    uint32_t length = 0;
+    uint32_t distance = 0;
+    int64_t saving = 0;
+};
+
+}  // namespace
+}  // namespace pack
+
+struct Packer {
+    StreamFormat format = StreamFormat::Lzs;
+    pack::LevelParams params{};
+    pack::DclFormat dcl{};
+    pack::LzsFormat lzs{};
+
+    std::vector<uint8_t> data = std::vector<uint8_t>(pack::kCapacity);
+    uint64_t base = 0;   // absolute position of data[0]
+    size_t length = 0;   // bytes held
+    uint64_t next = 0;   // the next position to parse
+    bool lastInput = false;
+    bool ended = false;
+    pack::MatchFinder finder;
+
+    std::vector<uint8_t> out;
+    size_t given = 0;
+
+    // Scratch of one segment.
+    std::vector<uint32_t> literalPrefix = std::vector<uint32_t>(pack::kSegment + 1);
+    std::vector<uint32_t> price;
+    std::vector<uint32_t> stepLength;
+    std::vector<uint32_t> stepDistance;
+    std::vector<pack::Candidate> candidates;
+};
+
+namespace pack {
+namespace {
+
+Window windowOf(const Packer& p) { return Window{p.data.data(), p.base, p.base + p.length}; }
+
+template <typename Format>
+struct Segment {
+    Packer& p;
+    Format& format;
+    Window window;
+    uint64_t start;
+    uint64_t end;
+
+    uint8_t byteAt(uint64_t position) const { return *window.at(position); }
+
+    // Bits of the literals from a to b.
+    int64_t literalBits(uint64_t a, uint64_t b) const {
+        return int64_t{p.literalPrefix[b - start]} - int64_t{p.literalPrefix[a - start]};
+    }
+
+    size_t find(uint64_t position) {
+        const uint32_t maxLength = static_cast<uint32_t>(std::min<uint64_t>(Format::kMaxLength, end - position));
+        return findCandidates(p.finder, window, position, maxLength, format.reach(), Format::kPairReach,
+                              p.params.depth, p.params.nice, p.candidates.data(), p.candidates.size());
+    }
+
+    Choice best(uint64_t position, size_t count) const {
+        Choice choice;
+        for (size_t c = 0; c < count; ++c) {
+            const Candidate& candidate = p.candidates[c];
+            const int64_t saving = literalBits(position, position + candidate.length) -
+                                   int64_t{format.copyCost(candidate.length, candidate.distance)};
+            if (saving > choice.saving || (saving == choice.saving && candidate.length > choice.length))
+                choice = {candidate.length, candidate.distance, saving};
+        }
+        return choice;
+    }
+
+    void index(uint64_t from, uint64_t to) {
+        for (uint64_t position = from; position < to; ++position) insertPosition(p.finder, window, position);
+    }
+
+    void greedy() {
+        const LevelParams& params = p.params;
+        Choice pending;
+        bool havePending = false;
+        for (uint64_t i = start; i < end;) {
+            Choice here = havePending ? pending : best(i, find(i));
+            havePending = false;
+            insertPosition(p.finder, window, i);
+            if (here.saving <= 0) {
+                format.literal(byteAt(i));
+                ++i;
+                continue;
+            }
+            if (params.lazy && here.length < params.nice && i + 1 < end) {
+                const Choice after = best(i + 1, find(i + 1));
+                if (after.saving > here.saving) {
+                    format.literal(byteAt(i));
+                    ++i;
+                    pending = after;
+                    havePending = true;
+                    continue;
+                }
+            }
+            format.copy(here.length, here.distance);
+            const uint64_t stop = i + here.length;
+            index(i + 1, here.length <= params.insertUpTo ? stop : std::min(stop, i + 1 + 4));
+            i = stop;
+        }
+    }
+
+    void relax(size_t at, uint32_t cost, uint32_t length, uint32_t distance) {
+        if (cost < p.price[at]) {
+            p.price[at] = cost;
+            p.stepLength[at] = length;
+            p.stepDistance[at] = distance;
+        }
+    }
+
+    void optimal() {
+        const size_t n = static_cast<size_t>(end - start);
+        std::fill(p.price.begin(), p.price.begin() + static_cast<long>(n) + 1, kNoPrice);
+        p.price[0] = 0;
+        uint64_t searchFrom = start;
+        for (uint64_t i = start; i < end; ++i) {
+            const size_t k = static_cast<size_t>(i - start);
+            const uint32_t here = p.price[k];
+            relax(k + 1, here + format.literalCost(byteAt(i)), 1, 0);
+            if (i < searchFrom) {
+                insertPosition(p.finder, window, i);
+                continue;
+            }
+            const size_t count = find(i);
+            insertPosition(p.finder, window, i);
+            uint32_t shorter = 1;
+            for (size_t c = 0; c < count; ++c) {
+                const Candidate& candidate = p.candidates[c];
+                if (candidate.length >= p.params.nice) {
+                    // Long enough: taken whole, and the positions it covers
+                    // are not searched.
+                    relax(k + candidate.length, here + format.copyCost(candidate.length, candidate.distance),
+                          candidate.length, candidate.distance);
+                    searchFrom = i + candidate.length;
+                    break;
+                }
+                // A 2-byte copy has the shorter reach.
+                const uint32_t shortest = candidate.distance <= Format::kPairReach ? 2u : 3u;
+                for (uint32_t length = std::max(shortest, shorter + 1); length <= candidate.length; ++length)
+                    relax(k + length, here + format.copyCost(length, candidate.distance), length, candidate.distance);
+                shorter = candidate.length;
+            }
+        }
+        // The cheapest path, from the end back, then written in order.
+        std::vector<std::pair<uint32_t, uint32_t>> steps;
+        for (size_t k = n; k > 0;) {
+            steps.push_back({p.stepLength[k], p.stepDistance[k]});
+            k -= p.stepLength[k];
+        }
+        uint64_t position = start;
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
+            if (step->first == 1)
+                format.literal(byteAt(position));
+            else
+                format.copy(step->first, step->second);
+            position += step->first;
+        }
+    }
+
+    void run() {
+        const size_t n = static_cast<size_t>(end - start);
+        p.literalPrefix[0] = 0;
+        for (size_t k = 0; k < n; ++k) p.literalPrefix[k + 1] = p.literalPrefix[k] + format.literalCost(byteAt(start + k));
+        if (p.params.optimal)
+            optimal();
+        else
+            greedy();
+    }
+};
+
+template <typename Format>
+void packSegment(Packer& p, Format& format, uint64_t end) {
+    Segment<Format>{p, format, windowOf(p), p.next, end}.run();
+    p.next = end;
+}
+
+void endStream(Packer& p) {
+    if (p.format == StreamFormat::Dcl)
+        p.dcl.end();
+    else
+        p.lzs.end();
+    p.ended = true;
+}
+
+// Parses whole segments while the output waiting to be given stays small.
+bool parseHeld(Packer& p) {
+    bool progress = false;
+    while (!p.ended && p.out.size() - p.given < 2 * kSegment) {
+        const uint64_t held = p.base + p.length;
+        uint64_t end = p.next + kSegment;
+        if (p.lastInput) {
+            end = std::min(end, held);
+            if (p.next == held) {
+                endStream(p);
+                return true;
+            }
+        } else if (held < end + kLookahead) {
+            break;
+        }
+        if (p.format == StreamFormat::Dcl)
+            packSegment(p, p.dcl, end);
+        else
+            packSegment(p, p.lzs, end);
+        progress = true;
+    }
+    return progress;
+}
+
+// Room for more input: the bytes before the history of the next segment go.
+void slide(Packer& p) {
+    if (p.next < p.base + kHistory) return;
+    const size_t drop = static_cast<size_t>(p.next - kHistory - p.base);
+    if (drop == 0) return;
+    std::memmove(p.data.data(), p.data.data() + drop, p.length - drop);
+    p.base += drop;
+    p.length -= drop;
+}
+
+bool validOptions(StreamFormat format, const PackOptions& options) {
+    if (options.level < kMinLevel || options.level > kMaxLevel) return false;
+    if (format == StreamFormat::Dcl && options.dictionarySize != 1024 && options.dictionarySize != 2048 &&
+        options.dictionarySize != 4096)
+        return false;
+    return format == StreamFormat::Dcl || format == StreamFormat::Lzs;
+}
+
+int dictionaryBitsOf(uint32_t dictionarySize) { return dictionarySize == 1024 ? 4 : dictionarySize == 2048 ? 5 : 6; }
+
+PackResult packWhole(StreamFormat format, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+                     const PackOptions& options) {
+    PackResult result;
+    if (!buffersUsable(input, inputSize, output, outputSize)) {
+        result.status = Status::InvalidArgument;
+        return result;
+    }
+    PackerHandle packer;
+    result.status = createPacker(format, options, packer);
+    if (result.status != Status::Ok) return result;
+    size_t taken = 0;
+    for (;;) {
+        const StreamStep step = packStream(*packer, input + taken, inputSize - taken, output + result.produced,
+                                           outputSize - result.produced, true);
+        taken += step.consumed;
+        result.produced += step.produced;
+        if (step.finished) return result;
+        if (step.produced == 0 && step.consumed == 0) {
+            result.status = Status::OutputOverflow;
+            return result;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pack
+
+namespace {
+
+// Whole bytes for `size` literals of `bitsEach` bits, `extraBits` more and
+// `headerBytes` in front; 0 when that is more than any buffer can hold
+// (PTRDIFF_MAX bytes, the largest object C and C++ allow). Eight literals
+// fill `bitsEach` whole bytes, so only the last few are counted in bits.
+size_t literalsBound(size_t size, size_t bitsEach, size_t extraBits, size_t headerBytes) noexcept {
+    constexpr size_t kLargestBuffer = PTRDIFF_MAX;
+    const size_t groups = size / 8;
+    const size_t tail = headerBytes + ((size % 8) * bitsEach + extraBits + 7) / 8;
+    if (groups > (kLargestBuffer - tail) / bitsEach) return 0;
+    return groups * bitsEach + tail;
+}
+
+}  // namespace
+
+size_t lzsPackBound(size_t size) noexcept { return literalsBound(size, 9, 9, 0); }
+
+size_t dclImplodeBound(size_t size, const PackOptions& options) noexcept {
+    return literalsBound(size, options.codedLiterals ? 14 : 9, 16, 2);
+}
+
+void PackerCloser::operator()(Packer* packer) const noexcept { delete packer; }
+
+Status createPacker(StreamFormat format, const PackOptions& options, PackerHandle& packer) noexcept {
+    packer.reset();
+    if (!pack::validOptions(format, options)) return Status::InvalidArgument;
+    try {
+        packer.reset(new Packer);
+        Packer& p = *packer;
+        p.format = format;
+        p.params = pack::kLevels[options.level];
+        p.candidates.resize(static_cast<size_t>(p.params.depth) + 2);
+        if (p.params.optimal) {
+            p.price.resize(pack::kSegment + 1);
+            p.stepLength.resize(pack::kSegment + 1);
+            p.stepDistance.resize(pack::kSegment + 1);
+        }
+        p.out.reserve(3 * pack::kSegment);
+        if (format == StreamFormat::Dcl) {
+            p.dcl.book = &pack::dclCodebook();
+            p.dcl.coded = options.codedLiterals;
+            p.dcl.dictionaryBits = pack::dictionaryBitsOf(options.dictionarySize);
+            p.dcl.sink.out = &p.out;
+            p.dcl.header();
+        } else {
+            p.lzs.sink.out = &p.out;
+        }
+        return Status::Ok;
+    } catch (const std::bad_alloc&) {
+        packer.reset();
+        return Status::NoMemory;
+    }
+}
+
+StreamStep packStream(Packer& p, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+                      bool lastInput) noexcept {
+    StreamStep step;
+    if (!buffersUsable(input, inputSize, output, outputSize)) {
+        step.status = Status::InvalidArgument;
+        return step;
+    }
+    try {
+        for (;;) {
+            const size_t give = std::min(p.out.size() - p.given, outputSize - step.produced);
+            if (give != 0) std::memcpy(output + step.produced, p.out.data() + p.given, give);
+            p.given += give;
+            step.produced += give;
+            if (p.given == p.out.size()) {
+                p.out.clear();
+                p.given = 0;
+            }
+            if (p.ended) break;
+
+            size_t take = 0;
+            if (!p.lastInput) {
+                if (p.length == p.data.size()) pack::slide(p);
+                take = std::min(inputSize - step.consumed, p.data.size() - p.length);
+                if (take != 0) std::memcpy(p.data.data() + p.length, input + step.consumed, take);
+                p.length += take;
+                step.consumed += take;
+                p.lastInput = lastInput && step.consumed == inputSize;
+            }
+            const bool parsed = pack::parseHeld(p);
+            if (give == 0 && take == 0 && !parsed) break;
+        }
+    } catch (const std::bad_alloc&) {
+        step.status = Status::NoMemory;
+        return step;
+    }
+    step.finished = p.ended && p.given == p.out.size();
+    return step;
+}
+
+PackResult lzsPack(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+                   const PackOptions& options) noexcept {
+    return pack::packWhole(StreamFormat::Lzs, input, inputSize, output, outputSize, options);
+}
+
+PackResult dclImplode(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+                      const PackOptions& options) noexcept {
+    return pack::packWhole(StreamFormat::Dcl, input, inputSize, output, outputSize, options);
+}
+
+}  // namespace ploxen

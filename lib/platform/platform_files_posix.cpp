@@ -1,0 +1,226 @@
+// The POSIX half of the platform module: descriptors, positioned reads,
+// and outputs opened only after looking at what their names reach.
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform_files.h"
+
+namespace ploxen::platform {
+
+namespace {
+
+int descriptorOf(const InputFile& file) { return static_cast<int>(file.handle); }
+int descriptorOf(const OutputFile& file) { return static_cast<int>(file.handle); }
+
+// Where the open file itself lives, links followed; the name as given where
+// that cannot be told.
+std::string pathOf(const char* name) {
+    char* real = realpath(name, nullptr);
+    if (real == nullptr) return name;
+    std::string path = real;
+    std::free(real);
+    return path;
+}
+
+bool sameIdentity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+OutputFile newFile(int fd, const char* name) {
+    OutputFile file;
+    file.handle = fd;
+    file.reached = Reached::NewFile;
+    file.path = pathOf(name);
+    file.owned = true;
+    return file;
+}
+
+// Closes the output, and when `remove` (or when the close fails) removes
+// the file it made or emptied, only while its path still reaches the file
+// written: never another file that took its name meanwhile.
+bool closeOutput(OutputFile& file, bool remove) {
+    struct stat written;
+    const bool known = file.owned && fstat(descriptorOf(file), &written) == 0;
+    const bool closed = close(descriptorOf(file)) == 0;
+    const int closeError = errno;
+    struct stat named;
+    if ((remove || !closed) && known && stat(file.path.c_str(), &named) == 0 && sameIdentity(written, named))
+        unlink(file.path.c_str());
+    file.handle = -1;
+    file.owned = false;
+    errno = closeError;
+    return closed;
+}
+
+constexpr size_t kLargestRead = size_t{1} << 30;
+
+}  // namespace
+
+bool openForReading(const char* path, InputFile& file) {
+    if (path == nullptr) return false;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(fd);
+        return false;
+    }
+    file.handle = fd;
+    return true;
+}
+
+void closeFile(InputFile& file) {
+    if (file.open()) close(descriptorOf(file));
+    file.handle = -1;
+}
+
+bool fileSize(const InputFile& file, uint64_t& size) {
+    struct stat status;
+    if (fstat(descriptorOf(file), &status) != 0) return false;
+    if (S_ISREG(status.st_mode) && status.st_size >= 0) {
+        size = static_cast<uint64_t>(status.st_size);
+        return true;
+    }
+    if (!S_ISBLK(status.st_mode)) return false;
+    // A block device reports no size of its own; its end is where a seek to
+    // the end lands. Reads are positioned, so moving the offset costs nothing.
+    const off_t end = lseek(descriptorOf(file), 0, SEEK_END);
+    if (end < 0) return false;
+    size = static_cast<uint64_t>(end);
+    return true;
+}
+
+size_t readAt(const InputFile& file, uint64_t offset, uint8_t* buffer, size_t size) {
+    static_assert(sizeof(off_t) >= 8, "volume offsets up to 4 GiB need a 64-bit off_t");
+    size_t done = 0;
+    while (done < size && offset + done <= static_cast<uint64_t>(INT64_MAX)) {
+        const ssize_t got = pread(descriptorOf(file), buffer + done, std::min(size - done, kLargestRead),
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+size_t readFromStart(const InputFile& file, uint8_t* buffer, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(descriptorOf(file), buffer + done, std::min(size - done, kLargestRead));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+FileIdentity identityOf(const InputFile& file) { return identityOfHandle(file.handle); }
+
+FileIdentity identityOfHandle(intptr_t handle) {
+    FileIdentity identity;
+    struct stat status;
+    if (handle >= 0 && fstat(static_cast<int>(handle), &status) == 0) {
+        identity.device = static_cast<uint64_t>(status.st_dev);
+        identity.index = static_cast<uint64_t>(status.st_ino);
+        identity.known = true;
+    }
+    return identity;
+}
+
+FileIdentity identityOfStream(std::FILE* stream) { return identityOfHandle(fileno(stream)); }
+
+std::FILE* openStream(const char* path) { return std::fopen(path, "rb"); }
+
+Refusal openOutput(const char* name, const OpenRules& rules, OutputFile& file) {
+    file = OutputFile{};
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        file = newFile(fd, name);
+        return Refusal::None;
+    }
+    if (errno != EEXIST) return Refusal::System;
+    // The name is there (or is a link): what it reaches decides, looked at
+    // before opening, since opening a FIFO waits for its reader.
+    struct stat seen;
+    if (stat(name, &seen) != 0) {
+        if (errno != ENOENT) return Refusal::System;
+        // A link to nothing: writing through it makes the file it names.
+        fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return Refusal::System;
+        file = newFile(fd, name);
+        return Refusal::None;
+    }
+    if (S_ISDIR(seen.st_mode)) return Refusal::Directory;
+    if (S_ISSOCK(seen.st_mode)) return Refusal::Socket;
+    const bool regular = S_ISREG(seen.st_mode);
+    if (rules.regularOnly && !regular) return Refusal::NotRegular;
+    if (!rules.replace && (regular || S_ISBLK(seen.st_mode))) return regular ? Refusal::Exists : Refusal::BlockDevice;
+    fd = open(name, O_WRONLY | O_CLOEXEC | (rules.regularOnly ? O_NONBLOCK : 0));
+    if (fd < 0) return Refusal::System;
+    // What was opened must be what was looked at: a name swapped in between
+    // is refused rather than written.
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !sameIdentity(seen, opened)) {
+        close(fd);
+        errno = EAGAIN;
+        return Refusal::System;
+    }
+    if (rules.regularOnly) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file.handle = fd;
+    file.reached = regular ? Reached::RegularFile : S_ISBLK(seen.st_mode) ? Reached::BlockDevice : Reached::Device;
+    if (regular) file.path = pathOf(name);
+    return Refusal::None;
+}
+
+bool takeOver(OutputFile& file) {
+    if (file.reached != Reached::RegularFile || file.owned) return true;
+    if (!setSize(file, 0)) return false;
+    file.owned = true;
+    return true;
+}
+
+bool finishOutput(OutputFile& file) { return closeOutput(file, false); }
+
+void discardOutput(OutputFile& file) {
+    if (file.handle != -1) closeOutput(file, true);
+}
+
+OutputFile standardOutput() {
+    OutputFile file;
+    file.handle = STDOUT_FILENO;
+    file.reached = Reached::Device;
+    return file;
+}
+
+FileIdentity identityOfOutput(const OutputFile& file) {
+    struct stat status;
+    if (fstat(descriptorOf(file), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode))) return {};
+    return identityOfHandle(file.handle);
+}
+
+bool writeAll(OutputFile& file, const uint8_t* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(descriptorOf(file), bytes, std::min(size, kLargestRead));
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool setSize(OutputFile& file, uint64_t size) {
+    if (size > static_cast<uint64_t>(INT64_MAX)) {
+        errno = EFBIG;
+        return false;
+    }
+    return ftruncate(descriptorOf(file), static_cast<off_t>(size)) == 0;
+}
+
+}  // namespace ploxen::platform
+
+#endif

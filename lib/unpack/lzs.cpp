@@ -1,0 +1,192 @@
+#include "unpack/lzs.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/buffers.h"
+#include "unpack/copy_back.h"
+#include "common/byte_order.h"
+
+namespace ploxen {
+namespace {
+
+// The stream from the bit position on, its next bit in bit 63. At least 57
+// bits are the stream's; bytes beyond the input read as 0.
+inline uint64_t window(const LzsState& state) {
+    return loadBigEndian(state.inputStart, state.inputSize, state.bitPosition >> 3) << (state.bitPosition & 7);
+}
+
+inline uint32_t readBits(LzsState& state, int n) {
+    const uint32_t bits = static_cast<uint32_t>(window(state) >> (64 - n));
+    state.bitPosition += static_cast<uint64_t>(n);
+    return bits;
+}
+
+// The 4-bit groups that follow "11 11": each 1111 adds 15, the first other
+// group v adds v and ends the code. Past the end of the packed bytes the
+// groups read as 0, so this always ends.
+inline int32_t readLongLength(LzsState& state) {
+    int64_t length = 8;
+    for (;;) {
+        const uint32_t group = readBits(state, 4);
+        length += group;
+        if (group != 15) break;
+        if (length > INT32_MAX) length = INT32_MAX;  // keeps the sum in range
+    }
+    return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+}
+
+// Decodes a length code from the top of `bits` when it is one of the short
+// forms (2 to 7), setting `used` to its size; returns 0 for the long form
+// "11 11", of which `used` then counts the 4 bits.
+inline uint32_t shortLength(uint64_t bits, uint32_t& used) {
+    const uint32_t first = static_cast<uint32_t>(bits >> 62);
+    if (first != 3) {
+        used = 2;
+        return 2 + first;
+    }
+    const uint32_t second = static_cast<uint32_t>(bits >> 60) & 3;
+    used = 4;
+    return second != 3 ? 5 + second : 0;
+}
+
+}  // namespace
+
+uint32_t lzsReadBits(LzsState& state, int32_t n) {
+    if (n <= 0) return 0;
+    return readBits(state, n);
+}
+
+int32_t lzsReadLength(LzsState& state) {
+    uint32_t used = 0;
+    const uint32_t length = shortLength(window(state), used);
+    state.bitPosition += used;
+    return length != 0 ? static_cast<int32_t>(length) : readLongLength(state);
+}
+
+namespace {
+
+// Decodes the tokens. A streaming run also pauses before a token that may
+// need bits not yet given, room the output window does not have, or a long
+// length code that goes on past its first 4-bit group (its groups may run
+// past the bits at hand; the streaming decoder takes such a token itself).
+template <bool Streaming>
+void unpackTokens(LzsState& caller, LzsRun& run) {
+    // Locals the output's byte stores cannot alias, so they stay in registers.
+    LzsState state = caller;
+    const uint64_t bitLimit = state.inputSize * 8;
+    uint8_t* const historyStart = run.historyStart;
+    uint8_t* const outputEnd = run.outputEnd;
+    const uint64_t pauseBits = run.pauseBits;
+    const uint8_t* const pauseCursor = run.pauseCursor;
+    uint8_t* cursor = run.cursor;
+    for (;;) {
+        if constexpr (Streaming) {
+            if (state.bitPosition >= pauseBits || cursor > pauseCursor) {
+                run.paused = true;
+                break;
+            }
+        }
+        // One window serves a whole token but for the rare long length code:
+        // at most 2 + 11 + 4 bits before it.
+        const uint64_t bits = window(state);
+        if ((bits >> 63) == 0) {  // literal: 0, then 8 bits
+            state.bitPosition += 9;
+            if (state.bitPosition > bitLimit) {
+                run.status = Status::TruncatedInput;
+                break;
+            }
+            if (cursor == outputEnd) {
+                run.status = Status::OutputOverflow;
+                break;
+            }
+            *cursor++ = static_cast<uint8_t>(bits >> 55);
+            continue;
+        }
+        uint32_t offset;
+        uint32_t used;
+        if ((bits >> 62) & 1) {  // 1 1, 7-bit offset; 0 is the end marker
+            offset = static_cast<uint32_t>(bits >> 55) & 0x7F;
+            if (offset == 0) {
+                state.bitPosition += 9;
+                run.ended = true;
+                break;
+            }
+            used = 9;
+        } else {  // 1 0, 11-bit offset
+            offset = static_cast<uint32_t>(bits >> 51) & 0x7FF;
+            used = 13;
+        }
+        uint32_t lengthBits = 0;
+        uint32_t length = shortLength(bits << used, lengthBits);
+        if constexpr (Streaming) {
+            // "11 11" then a first group of 1111: the code goes on.
+            if (length == 0 && ((bits << (used + lengthBits)) >> 60) == 15) {
+                run.paused = true;
+                run.longToken = true;
+                break;
+            }
+        }
+        state.bitPosition += used + lengthBits;
+        if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
+
+        if (state.bitPosition > bitLimit) {
+            run.status = Status::TruncatedInput;
+            break;
+        }
+        if (offset > static_cast<uint64_t>(cursor - historyStart)) {
+            run.status = Status::DictionaryUnderflow;
+            break;
+        }
+        const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
+        const bool overflow = length > room;
+        if (overflow) length = static_cast<uint32_t>(room);
+        if (offset == 0) {
+            // No source: the bytes passed over are 0. (An empty output buffer
+            // may have no address at all, hence the length test.)
+            if (length != 0) std::memset(cursor, 0, length);
+        } else {
+            copyBack(cursor, offset, length, outputEnd);
+        }
+        cursor += length;
+        if (overflow) {
+            run.status = Status::OutputOverflow;
+            break;
+        }
+    }
+    run.cursor = cursor;
+    caller = state;
+}
+
+}  // namespace
+
+void lzsRunTokens(LzsState& state, LzsRun& run, bool streaming) {
+    if (streaming)
+        unpackTokens<true>(state, run);
+    else
+        unpackTokens<false>(state, run);
+}
+
+DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output, size_t outputSize) noexcept {
+    DecodeResult result;
+    if (!buffersUsable(packed, packedSize, output, outputSize)) {
+        result.status = Status::InvalidArgument;
+        return result;
+    }
+    LzsState state;
+    state.inputStart = packed;
+    state.inputSize = packedSize;
+    state.outputCursor = output;
+    LzsRun run;
+    run.historyStart = output;
+    run.cursor = output;
+    run.outputEnd = output + outputSize;
+    unpackTokens<false>(state, run);
+    state.outputCursor = run.cursor;
+    result.status = run.status;
+    result.produced = static_cast<size_t>(state.outputCursor - output);
+    result.consumed = static_cast<size_t>(std::min<uint64_t>(packedSize, (state.bitPosition + 7) / 8));
+    return result;
+}
+
+}  // namespace ploxen

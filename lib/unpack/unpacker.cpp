@@ -1,0 +1,294 @@
+// The streaming decoders: the same item loops as the whole-buffer decoders,
+// run over an input buffer that holds what the caller has given and not yet
+// decoded, into an output window that keeps the history copies reach back
+// to.
+//
+// Input: the caller's bytes are staged in `input`. Until the last input
+// has come, a run pauses before any item that starts within 8 bytes of the
+// staged end, so every item is read from bits the stream really has; with
+// the last input, bits past the end read as 0, as in the whole-buffer
+// decoders.
+//
+// Output: items are decoded into `window`, and given to the caller from
+// there. When the window is full, all but the last 4 KiB (and whatever the
+// caller has not taken yet) slide out, so a copy always finds its source.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ploxen/codecs.hpp"
+#include "common/buffers.h"
+#include "unpack/copy_back.h"
+#include "unpack/dcl.h"
+#include "unpack/lzs.h"
+
+namespace ploxen {
+namespace {
+
+constexpr size_t kHistory = 4096;          // the farthest a copy reaches back: DCL with 6 low bits
+constexpr size_t kWindowSpan = 128 * 1024;  // decoded between two slides
+constexpr size_t kInputSpan = 64 * 1024;    // staged input
+constexpr size_t kItemBytes = 8;            // an item's bits always lie in the 8 bytes from its first
+constexpr size_t kDclRoom = 519;            // the longest DCL copy, plus one
+constexpr size_t kLzsRoom = 23;             // the longest LZS copy with a one-group length, plus one
+
+}  // namespace
+
+struct Unpacker {
+    StreamFormat format = StreamFormat::Lzs;
+    std::vector<uint8_t> input = std::vector<uint8_t>(kInputSpan);
+    size_t inputLength = 0;
+    uint64_t bitPosition = 0;  // in the staged input
+    uint64_t bytesBefore = 0;  // stream bytes that left the staged input
+    bool lastInput = false;
+
+    std::vector<uint8_t> window = std::vector<uint8_t>(kHistory + kWindowSpan);
+    size_t windowLength = 0;  // bytes decoded into the window
+    size_t given = 0;         // of those, given to the caller
+    uint64_t produced = 0;
+
+    bool headerRead = false;
+    int32_t literalMode = 0;
+    int32_t dictionaryBits = 0;
+
+    // An LZS copy whose length code or bytes did not fit one run.
+    enum class LongToken { None, Groups, Copy } longToken = LongToken::None;
+    uint32_t longOffset = 0;
+    int64_t longLength = 0;
+
+    bool ended = false;
+    Status status = Status::Ok;
+};
+
+namespace {
+
+uint64_t inputBits(const Unpacker& u) { return uint64_t{u.inputLength} * 8; }
+
+void endStream(Unpacker& u, Status status) {
+    u.ended = true;
+    u.status = status;
+}
+
+// Where the stream stands in the caller's bytes: up to the byte that holds
+// the last bit read, and no further than the input given.
+uint64_t streamBytes(const Unpacker& u) {
+    return u.bytesBefore + std::min<uint64_t>(u.inputLength, (u.bitPosition + 7) / 8);
+}
+
+// Drops the staged bytes already read, when they are many or the rest is few.
+void compactInput(Unpacker& u) {
+    const size_t read = static_cast<size_t>(u.bitPosition >> 3);
+    if (read == 0 || (read < kInputSpan / 2 && u.inputLength - read >= 2 * kItemBytes)) return;
+    std::memmove(u.input.data(), u.input.data() + read, u.inputLength - read);
+    u.inputLength -= read;
+    u.bitPosition -= uint64_t{read} * 8;
+    u.bytesBefore += read;
+}
+
+// Slides given bytes out of the window, keeping the history copies need.
+void slideWindow(Unpacker& u) {
+    const size_t keepFrom = std::min(u.given, u.windowLength > kHistory ? u.windowLength - kHistory : 0);
+    if (keepFrom == 0) return;
+    std::memmove(u.window.data(), u.window.data() + keepFrom, u.windowLength - keepFrom);
+    u.windowLength -= keepFrom;
+    u.given -= keepFrom;
+}
+
+uint64_t pauseBits(const Unpacker& u) {
+    if (u.lastInput) return UINT64_MAX;
+    return u.inputLength >= kItemBytes ? uint64_t{u.inputLength - (kItemBytes - 1)} * 8 : 0;
+}
+
+bool readDclHeader(Unpacker& u) {
+    if (u.inputLength < 2) {
+        if (u.lastInput) endStream(u, Status::TruncatedInput);
+        return false;
+    }
+    u.literalMode = static_cast<int8_t>(u.input[0]);
+    u.dictionaryBits = static_cast<int8_t>(u.input[1]);
+    u.headerRead = true;
+    u.bitPosition = 16;
+    if (u.dictionaryBits < 4 || u.dictionaryBits > 6) endStream(u, Status::DictionarySizeOutOfRange);
+    return true;
+}
+
+bool runDcl(Unpacker& u) {
+    if (!u.headerRead) return readDclHeader(u);
+    // The item loop reads the staged bytes from the first one not yet read.
+    const size_t skip = static_cast<size_t>(u.bitPosition >> 3);
+    DclState state;
+    state.streamStart = u.input.data() + skip;
+    state.streamSize = u.inputLength - skip;
+    state.bitPosition = u.bitPosition & 7;
+    DclRun run;
+    run.literalMode = u.literalMode;
+    run.dictionaryBits = u.dictionaryBits;
+    run.historyStart = u.window.data();
+    run.cursor = u.window.data() + u.windowLength;
+    run.outputEnd = u.window.data() + u.window.size();
+    run.pauseCursor = run.outputEnd - kDclRoom;
+    const uint64_t pause = pauseBits(u);
+    run.pauseBits = pause == UINT64_MAX ? pause : (pause > uint64_t{skip} * 8 ? pause - uint64_t{skip} * 8 : 0);
+    static const DclItemLoop loop = dclItemLoop(dclBestWalk(), true);
+    loop(state, run);
+    const uint64_t before = u.bitPosition;
+    u.bitPosition = uint64_t{skip} * 8 + state.bitPosition;
+    const size_t made = static_cast<size_t>(run.cursor - (u.window.data() + u.windowLength));
+    u.windowLength += made;
+    u.produced += made;
+    if (run.ended) endStream(u, Status::Ok);
+    if (run.status != Status::Ok) endStream(u, run.status);
+    return made != 0 || u.bitPosition != before || u.ended;
+}
+
+// The rest of an LZS copy whose length code has more than one group: its
+// groups as the input allows, then its bytes as the window allows.
+bool runLongToken(Unpacker& u) {
+    LzsState state;
+    state.inputStart = u.input.data();
+    state.inputSize = u.inputLength;
+    state.bitPosition = u.bitPosition;
+    bool progress = false;
+    if (u.longToken == Unpacker::LongToken::None) {
+        // The token's first bits lie in the 8 bytes the run paused before.
+        const uint32_t form = lzsReadBits(state, 2);
+        u.longOffset = lzsReadBits(state, form == 3 ? 7 : 11);
+        lzsReadBits(state, 4);  // 11 11: a long length code
+        u.longLength = 8;
+        u.longToken = Unpacker::LongToken::Groups;
+        progress = true;
+    }
+    while (u.longToken == Unpacker::LongToken::Groups) {
+        if (!u.lastInput && state.bitPosition + 4 > inputBits(u)) break;
+        const uint32_t group = lzsReadBits(state, 4);
+        progress = true;
+        u.longLength = std::min<int64_t>(u.longLength + group, INT32_MAX);
+        if (group == 15) continue;
+        u.longToken = Unpacker::LongToken::Copy;
+        if (state.bitPosition > inputBits(u)) {
+            u.bitPosition = state.bitPosition;
+            endStream(u, Status::TruncatedInput);
+            return true;
+        }
+        if (u.longOffset > u.produced) {
+            u.bitPosition = state.bitPosition;
+            endStream(u, Status::DictionaryUnderflow);
+            return true;
+        }
+    }
+    u.bitPosition = state.bitPosition;
+    if (u.longToken != Unpacker::LongToken::Copy) return progress;
+    uint8_t* const windowEnd = u.window.data() + u.window.size();
+    const size_t room = u.window.size() - u.windowLength;
+    const size_t length = static_cast<size_t>(std::min<int64_t>(u.longLength, static_cast<int64_t>(room)));
+    uint8_t* cursor = u.window.data() + u.windowLength;
+    if (u.longOffset == 0) {
+        if (length != 0) std::memset(cursor, 0, length);
+    } else {
+        copyBack(cursor, u.longOffset, static_cast<uint32_t>(length), windowEnd);
+    }
+    u.windowLength += length;
+    u.produced += length;
+    u.longLength -= static_cast<int64_t>(length);
+    if (u.longLength == 0) u.longToken = Unpacker::LongToken::None;
+    return progress || length != 0;
+}
+
+bool runLzs(Unpacker& u) {
+    if (u.longToken != Unpacker::LongToken::None) return runLongToken(u);
+    LzsState state;
+    state.inputStart = u.input.data();
+    state.inputSize = u.inputLength;
+    state.bitPosition = u.bitPosition;
+    LzsRun run;
+    run.historyStart = u.window.data();
+    run.cursor = u.window.data() + u.windowLength;
+    run.outputEnd = u.window.data() + u.window.size();
+    run.pauseCursor = run.outputEnd - kLzsRoom;
+    run.pauseBits = pauseBits(u);
+    lzsRunTokens(state, run, true);
+    const uint64_t before = u.bitPosition;
+    u.bitPosition = state.bitPosition;
+    const size_t made = static_cast<size_t>(run.cursor - (u.window.data() + u.windowLength));
+    u.windowLength += made;
+    u.produced += made;
+    if (run.ended) endStream(u, Status::Ok);
+    if (run.status != Status::Ok) endStream(u, run.status);
+    bool progress = made != 0 || u.bitPosition != before || u.ended;
+    if (run.longToken) progress = runLongToken(u) || progress;
+    return progress;
+}
+
+// Room for the longest item the next run may write, sliding if need be.
+bool haveRoom(Unpacker& u) {
+    const size_t need = u.format == StreamFormat::Dcl ? kDclRoom : kLzsRoom;
+    if (u.window.size() - u.windowLength >= need) return true;
+    slideWindow(u);
+    if (u.longToken == Unpacker::LongToken::Copy) return u.windowLength < u.window.size();
+    return u.window.size() - u.windowLength >= need;
+}
+
+}  // namespace
+
+void UnpackerCloser::operator()(Unpacker* unpacker) const noexcept { delete unpacker; }
+
+Status createUnpacker(StreamFormat format, UnpackerHandle& unpacker) noexcept {
+    unpacker.reset();
+    if (format != StreamFormat::Lzs && format != StreamFormat::Dcl) return Status::InvalidArgument;
+    try {
+        unpacker.reset(new Unpacker);
+        unpacker->format = format;
+        return Status::Ok;
+    } catch (const std::bad_alloc&) {
+        return Status::NoMemory;
+    }
+}
+
+StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+                        bool lastInput) noexcept {
+    StreamStep step;
+    if (!buffersUsable(input, inputSize, output, outputSize)) {
+        step.status = Status::InvalidArgument;
+        return step;
+    }
+    for (;;) {
+        // Give out what is decoded.
+        const size_t give = std::min(u.windowLength - u.given, outputSize - step.produced);
+        if (give != 0) std::memcpy(output + step.produced, u.window.data() + u.given, give);
+        u.given += give;
+        step.produced += give;
+        if (u.ended) break;
+
+        // Take input, unless the last has come.
+        size_t take = 0;
+        if (!u.lastInput) {
+            compactInput(u);
+            take = std::min(inputSize - step.consumed, u.input.size() - u.inputLength);
+            if (take != 0) std::memcpy(u.input.data() + u.inputLength, input + step.consumed, take);
+            u.inputLength += take;
+            step.consumed += take;
+            u.lastInput = lastInput && step.consumed == inputSize;
+        }
+
+        const bool decoded = haveRoom(u) && (u.format == StreamFormat::Dcl ? runDcl(u) : runLzs(u));
+        if (give == 0 && take == 0 && !decoded) break;
+    }
+    if (u.ended && u.given == u.windowLength) {
+        step.finished = true;
+        step.status = u.status;
+    }
+    return step;
+}
+
+StreamTotals unpackerTotals(const Unpacker& u) noexcept {
+    StreamTotals totals;
+    totals.consumed = streamBytes(u);
+    totals.produced = u.produced;
+    totals.headerRead = u.headerRead;
+    totals.literalMode = u.literalMode;
+    totals.dictionaryBits = u.dictionaryBits;
+    return totals;
+}
+
+}  // namespace ploxen
