@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/bit_sink.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/dcl_encoder.h"
 #include "tests/support/matcher.h"
@@ -43,21 +44,15 @@ Items blockItems(const Bytes& data) {
     return items;
 }
 
-// Writes bits least significant first, in blocks, to a file.
+// Writes bits least significant first, through the packer's own bit
+// writer, to a file in blocks.
 struct BitOutput {
     std::FILE* file;
     Bytes buffer;
-    uint64_t accumulator = 0;
-    int count = 0;
+    ploxen::pack::LsbFirstSink sink{&buffer};
 
     void put(uint32_t value, int bits) {
-        accumulator |= uint64_t{value} << count;
-        count += bits;
-        while (count >= 8) {
-            buffer.push_back(static_cast<uint8_t>(accumulator));
-            accumulator >>= 8;
-            count -= 8;
-        }
+        sink.put(value, bits);
         if (buffer.size() >= (1u << 20)) flush();
     }
     void flush() {

@@ -25,6 +25,7 @@
 #include "pack/match_finder.h"
 #include "ploxen/codecs.hpp"
 #include "common/buffers.h"
+#include "common/chunks.h"
 
 namespace ploxen {
 namespace pack {
@@ -381,10 +382,8 @@ StreamStep packStream(Packer& p, const uint8_t* input, size_t inputSize, uint8_t
     }
     try {
         for (;;) {
-            const size_t give = std::min(p.out.size() - p.given, outputSize - step.produced);
-            if (give != 0) std::memcpy(output + step.produced, p.out.data() + p.given, give);
+            const size_t give = giveOut(p.out.data() + p.given, p.out.size() - p.given, output, outputSize, step);
             p.given += give;
-            step.produced += give;
             if (p.given == p.out.size()) {
                 p.out.clear();
                 p.given = 0;
@@ -394,10 +393,8 @@ StreamStep packStream(Packer& p, const uint8_t* input, size_t inputSize, uint8_t
             size_t take = 0;
             if (!p.lastInput) {
                 if (p.length == p.data.size()) pack::slide(p);
-                take = std::min(inputSize - step.consumed, p.data.size() - p.length);
-                if (take != 0) std::memcpy(p.data.data() + p.length, input + step.consumed, take);
+                take = takeIn(input, inputSize, p.data.data() + p.length, p.data.size() - p.length, step);
                 p.length += take;
-                step.consumed += take;
                 p.lastInput = lastInput && step.consumed == inputSize;
             }
             const bool parsed = pack::parseHeld(p);

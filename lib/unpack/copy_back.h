@@ -37,4 +37,14 @@ inline void copyBack(uint8_t* cursor, uint32_t distance, uint32_t length, const 
     }
 }
 
+// The same for an LZS copy, whose distance may be 0: such a copy has no
+// source, and its bytes are 0. (An empty output buffer may have no address
+// at all, hence the length test.)
+inline void copyBackOrZeros(uint8_t* cursor, uint32_t distance, uint32_t length, const uint8_t* outputEnd) {
+    if (distance != 0)
+        copyBack(cursor, distance, length, outputEnd);
+    else if (length != 0)
+        std::memset(cursor, 0, length);
+}
+
 }  // namespace ploxen

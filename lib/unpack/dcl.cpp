@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "common/buffers.h"
-#include "unpack/copy_back.h"
 #include "unpack/dcl_walk.h"
 #include "unpack/dcl_walk_forms.h"
 #include "common/byte_order.h"
@@ -89,7 +88,7 @@ void explodeItems(DclState& caller, DclRun& run) {
     uint8_t* cursor = run.cursor;
     for (;;) {
         if constexpr (Streaming) {
-            if (state.bitPosition >= pauseBits || cursor > pauseCursor) {
+            if (pausesBefore(state.bitPosition, cursor, pauseBits, pauseCursor)) {
                 run.paused = true;
                 break;
             }
@@ -109,15 +108,11 @@ void explodeItems(DclState& caller, DclRun& run) {
                 literal = static_cast<uint8_t>(row->value);
                 state.bitPosition += 1 + row->codeLength;
             }
-            if (state.bitPosition > bitLimit) {
-                run.status = Status::TruncatedInput;
+            const Status fault = putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, literal);
+            if (fault != Status::Ok) {
+                run.status = fault;
                 break;
             }
-            if (cursor == outputEnd) {
-                run.status = Status::OutputOverflow;
-                break;
-            }
-            *cursor++ = literal;
             continue;
         }
         const DclCodeEntry* lengthRow = Walks::length(dclLengthTable(), lowBits(bits >> 1, kDclLengthPeek));
@@ -150,21 +145,10 @@ void explodeItems(DclState& caller, DclRun& run) {
         }
         const uint32_t distance = ((uint32_t{distanceRow->value} << low) | lowBits(bits >> used, low)) + 1;
         state.bitPosition += static_cast<uint64_t>(used + low);
-        if (state.bitPosition > bitLimit) {
-            run.status = Status::TruncatedInput;
-            break;
-        }
-        if (distance > static_cast<uint64_t>(cursor - historyStart)) {
-            run.status = Status::DictionaryUnderflow;
-            break;
-        }
-        const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
-        const bool overflow = length > room;
-        if (overflow) length = static_cast<uint32_t>(room);
-        copyBack(cursor, distance, length, outputEnd);
-        cursor += length;
-        if (overflow) {
-            run.status = Status::OutputOverflow;
+        const Status fault =
+            putCopy<false>(cursor, historyStart, outputEnd, state.bitPosition, bitLimit, distance, length);
+        if (fault != Status::Ok) {
+            run.status = fault;
             break;
         }
     }

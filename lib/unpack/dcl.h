@@ -32,6 +32,7 @@
 #include "ploxen/codecs.hpp"
 #include "common/dcl_tables.h"
 #include "unpack/dcl_walk.h"
+#include "unpack/item_run.h"
 
 namespace ploxen {
 
@@ -50,20 +51,9 @@ uint32_t dclPeekBits(const uint8_t* start, uint64_t size, int32_t n, const uint6
 
 // One run of the item loop: the stream's settings, where the output goes,
 // and, for a stream that arrives in pieces, where the run pauses.
-struct DclRun {
+struct DclRun : ItemRun {
     int32_t literalMode = 0;
     int32_t dictionaryBits = 0;
-    uint8_t* historyStart = nullptr;  // the first byte a copy may reach back to
-    uint8_t* cursor = nullptr;        // where the next byte goes; moved by the run
-    uint8_t* outputEnd = nullptr;
-    // Streaming runs only: they pause before an item that starts at or past
-    // pauseBits, or once the cursor has passed pauseCursor.
-    uint64_t pauseBits = 0;
-    const uint8_t* pauseCursor = nullptr;
-    // How the run ended: the end marker, a pause, or a fault in status.
-    bool ended = false;
-    bool paused = false;
-    Status status = Status::Ok;
 };
 
 using DclItemLoop = void (*)(DclState& state, DclRun& run);

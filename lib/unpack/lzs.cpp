@@ -1,10 +1,8 @@
 #include "unpack/lzs.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "common/buffers.h"
-#include "unpack/copy_back.h"
 #include "common/byte_order.h"
 
 namespace ploxen {
@@ -82,7 +80,7 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
     uint8_t* cursor = run.cursor;
     for (;;) {
         if constexpr (Streaming) {
-            if (state.bitPosition >= pauseBits || cursor > pauseCursor) {
+            if (pausesBefore(state.bitPosition, cursor, pauseBits, pauseCursor)) {
                 run.paused = true;
                 break;
             }
@@ -92,15 +90,12 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
         const uint64_t bits = window(state);
         if ((bits >> 63) == 0) {  // literal: 0, then 8 bits
             state.bitPosition += 9;
-            if (state.bitPosition > bitLimit) {
-                run.status = Status::TruncatedInput;
+            const Status fault =
+                putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, static_cast<uint8_t>(bits >> 55));
+            if (fault != Status::Ok) {
+                run.status = fault;
                 break;
             }
-            if (cursor == outputEnd) {
-                run.status = Status::OutputOverflow;
-                break;
-            }
-            *cursor++ = static_cast<uint8_t>(bits >> 55);
             continue;
         }
         uint32_t offset;
@@ -130,27 +125,10 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
         state.bitPosition += used + lengthBits;
         if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
 
-        if (state.bitPosition > bitLimit) {
-            run.status = Status::TruncatedInput;
-            break;
-        }
-        if (offset > static_cast<uint64_t>(cursor - historyStart)) {
-            run.status = Status::DictionaryUnderflow;
-            break;
-        }
-        const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
-        const bool overflow = length > room;
-        if (overflow) length = static_cast<uint32_t>(room);
-        if (offset == 0) {
-            // No source: the bytes passed over are 0. (An empty output buffer
-            // may have no address at all, hence the length test.)
-            if (length != 0) std::memset(cursor, 0, length);
-        } else {
-            copyBack(cursor, offset, length, outputEnd);
-        }
-        cursor += length;
-        if (overflow) {
-            run.status = Status::OutputOverflow;
+        const Status fault =
+            putCopy<true>(cursor, historyStart, outputEnd, state.bitPosition, bitLimit, offset, length);
+        if (fault != Status::Ok) {
+            run.status = fault;
             break;
         }
     }

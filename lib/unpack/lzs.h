@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "ploxen/codecs.hpp"
+#include "unpack/item_run.h"
 
 namespace ploxen {
 
@@ -43,22 +44,11 @@ uint32_t lzsReadBits(LzsState& state, int32_t n);
 // Reads one length code; the result is at least 2 and saturates at INT32_MAX.
 int32_t lzsReadLength(LzsState& state);
 
-// One run of the token loop: where the output goes and, for a stream that
-// arrives in pieces, where the run pauses.
-struct LzsRun {
-    uint8_t* historyStart = nullptr;  // the first byte a copy may reach back to
-    uint8_t* cursor = nullptr;        // where the next byte goes; moved by the run
-    uint8_t* outputEnd = nullptr;
-    // Streaming runs only: they pause before a token that starts at or past
-    // pauseBits, once the cursor has passed pauseCursor, or before a long
-    // length code with more than one group (longToken), which the caller
-    // takes on.
-    uint64_t pauseBits = 0;
-    const uint8_t* pauseCursor = nullptr;
-    bool ended = false;
-    bool paused = false;
+// One run of the token loop. A streaming run also pauses before a long
+// length code with more than one group (longToken), which the caller takes
+// on.
+struct LzsRun : ItemRun {
     bool longToken = false;
-    Status status = Status::Ok;
 };
 
 void lzsRunTokens(LzsState& state, LzsRun& run, bool streaming);

@@ -19,6 +19,7 @@
 
 #include "ploxen/codecs.hpp"
 #include "common/buffers.h"
+#include "common/chunks.h"
 #include "unpack/copy_back.h"
 #include "unpack/dcl.h"
 #include "unpack/lzs.h"
@@ -183,11 +184,7 @@ bool runLongToken(Unpacker& u) {
     const size_t room = u.window.size() - u.windowLength;
     const size_t length = static_cast<size_t>(std::min<int64_t>(u.longLength, static_cast<int64_t>(room)));
     uint8_t* cursor = u.window.data() + u.windowLength;
-    if (u.longOffset == 0) {
-        if (length != 0) std::memset(cursor, 0, length);
-    } else {
-        copyBack(cursor, u.longOffset, static_cast<uint32_t>(length), windowEnd);
-    }
+    copyBackOrZeros(cursor, u.longOffset, static_cast<uint32_t>(length), windowEnd);
     u.windowLength += length;
     u.produced += length;
     u.longLength -= static_cast<int64_t>(length);
@@ -254,20 +251,16 @@ StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uin
     }
     for (;;) {
         // Give out what is decoded.
-        const size_t give = std::min(u.windowLength - u.given, outputSize - step.produced);
-        if (give != 0) std::memcpy(output + step.produced, u.window.data() + u.given, give);
+        const size_t give = giveOut(u.window.data() + u.given, u.windowLength - u.given, output, outputSize, step);
         u.given += give;
-        step.produced += give;
         if (u.ended) break;
 
         // Take input, unless the last has come.
         size_t take = 0;
         if (!u.lastInput) {
             compactInput(u);
-            take = std::min(inputSize - step.consumed, u.input.size() - u.inputLength);
-            if (take != 0) std::memcpy(u.input.data() + u.inputLength, input + step.consumed, take);
+            take = takeIn(input, inputSize, u.input.data() + u.inputLength, u.input.size() - u.inputLength, step);
             u.inputLength += take;
-            step.consumed += take;
             u.lastInput = lastInput && step.consumed == inputSize;
         }
 
