@@ -30,7 +30,8 @@ a short header, stored or packed. It lists every directory and entry of
 both archive generations (1 and 32) and saves one entry or all of them as
 files, unpacking LZS and PKWARE DCL (implode) data. It is made for damaged
 archives: it never reads or writes outside its buffers, and a damaged
-entry costs only the bytes it holds.")
+entry costs only the bytes it holds. ploxen-stream unpacks and packs bare
+LZS and DCL streams from files and pipes, in the manner of gzip.")
 
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libploxen1)
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
@@ -43,11 +44,12 @@ entry costs only the bytes it holds.")
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/drop_ldconfig_scripts.cmake)
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
-"game resource archive reader and LZS and DCL decoder library
+"game resource archive reader and LZS and DCL codec library
 libploxen reads a game engine's two-file resource archive (generations 1
 and 32): its directories and entries, and each entry's bytes, copied or
-unpacked. It also decodes bare LZS and PKWARE DCL (implode) streams on
-buffers the caller gives. Every call reports an outcome; nothing prints.
+unpacked. It also unpacks and packs bare LZS and PKWARE DCL (implode)
+streams, whole or in chunks, on buffers the caller gives. Every call
+reports an outcome; nothing prints.
 .
 This package holds the shared library.")
 
@@ -55,9 +57,9 @@ This package holds the shared library.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libploxen1 (= ${PROJECT_VERSION})")
   set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-"game resource archive reader and LZS and DCL decoder library (development)
+"game resource archive reader and LZS and DCL codec library (development)
 libploxen reads a game engine's two-file resource archive (generations 1
-and 32) and decodes bare LZS and PKWARE DCL (implode) streams.
+and 32), and unpacks and packs bare LZS and PKWARE DCL (implode) streams.
 .
 This package holds the C and C++ headers, the static library, and the
 files CMake (find_package) and pkg-config use to find them.")

@@ -99,18 +99,33 @@ struct OutputFile {
 // file is the run's own at once.
 Refusal openOutput(const char* name, const OpenRules& rules, OutputFile& file);
 
+// Sets the file's size. Growing leaves the new bytes unwritten: they read as
+// zeros and, where the file system has holes, take no disk space.
+bool setSize(OutputFile& file, uint64_t size);
+
+// Closes an output; with `remove`, or when the close fails, a file the run
+// made or emptied is removed too (only while its path still reaches the
+// file written). False (errno set) when the close fails.
+bool closeOutput(OutputFile& file, bool remove);
+
 // Empties an existing regular file before the run's first byte: from then
 // on it is the run's own. Anything else is left as it is.
-bool takeOver(OutputFile& file);
+inline bool takeOver(OutputFile& file) {
+    if (file.reached != Reached::RegularFile || file.owned) return true;
+    if (!setSize(file, 0)) return false;
+    file.owned = true;
+    return true;
+}
 
 // Closes a finished output. False (errno set) when the close fails: a file
 // the run made or emptied is then removed.
-bool finishOutput(OutputFile& file);
+inline bool finishOutput(OutputFile& file) { return closeOutput(file, false); }
 
-// Ends an output that failed: a file the run made or emptied is removed
-// (only while its path still reaches the file written), anything else (a
-// device, a pipe, a file it only opened) is just closed.
-void discardOutput(OutputFile& file);
+// Ends an output that failed: a file the run made or emptied is removed,
+// anything else (a device, a pipe, a file it only opened) is just closed.
+inline void discardOutput(OutputFile& file) {
+    if (file.handle != -1) closeOutput(file, true);
+}
 
 // Standard output as an output file, written unbuffered.
 OutputFile standardOutput();
@@ -121,9 +136,5 @@ FileIdentity identityOfOutput(const OutputFile& file);
 
 // Writes all of `size` bytes at the file's position.
 bool writeAll(OutputFile& file, const uint8_t* bytes, size_t size);
-
-// Sets the file's size. Growing leaves the new bytes unwritten: they read as
-// zeros and, where the file system has holes, take no disk space.
-bool setSize(OutputFile& file, uint64_t size);
 
 }  // namespace ploxen::platform

@@ -15,6 +15,9 @@ namespace ploxen::platform {
 
 namespace {
 
+// One call moves at most this much, whatever was asked.
+constexpr size_t kLargestRead = size_t{1} << 30;
+
 int descriptorOf(const InputFile& file) { return static_cast<int>(file.handle); }
 int descriptorOf(const OutputFile& file) { return static_cast<int>(file.handle); }
 
@@ -39,9 +42,10 @@ OutputFile newFile(int fd, const char* name) {
     return file;
 }
 
-// Closes the output, and when `remove` (or when the close fails) removes
-// the file it made or emptied, only while its path still reaches the file
-// written: never another file that took its name meanwhile.
+}  // namespace
+
+// Removal checks that the path still reaches the file written: never
+// another file that took its name meanwhile.
 bool closeOutput(OutputFile& file, bool remove) {
     struct stat written;
     const bool known = file.owned && fstat(descriptorOf(file), &written) == 0;
@@ -55,10 +59,6 @@ bool closeOutput(OutputFile& file, bool remove) {
     errno = closeError;
     return closed;
 }
-
-constexpr size_t kLargestRead = size_t{1} << 30;
-
-}  // namespace
 
 bool openForReading(const char* path, InputFile& file) {
     if (path == nullptr) return false;
@@ -174,19 +174,6 @@ Refusal openOutput(const char* name, const OpenRules& rules, OutputFile& file) {
     file.reached = regular ? Reached::RegularFile : S_ISBLK(seen.st_mode) ? Reached::BlockDevice : Reached::Device;
     if (regular) file.path = pathOf(name);
     return Refusal::None;
-}
-
-bool takeOver(OutputFile& file) {
-    if (file.reached != Reached::RegularFile || file.owned) return true;
-    if (!setSize(file, 0)) return false;
-    file.owned = true;
-    return true;
-}
-
-bool finishOutput(OutputFile& file) { return closeOutput(file, false); }
-
-void discardOutput(OutputFile& file) {
-    if (file.handle != -1) closeOutput(file, true);
 }
 
 OutputFile standardOutput() {

@@ -167,8 +167,8 @@ void removeOwned(const OutputFile& file) {
     if (file.owned) DeleteFileW(toUtf16(file.path.c_str()).c_str());
 }
 
-// Closes the output, and when `remove` (or when the close fails) removes
-// the file it made or emptied. Returns whether the close succeeded.
+}  // namespace
+
 bool closeOutput(OutputFile& file, bool remove) {
     if (remove) removeOwned(file);
     const bool closed = CloseHandle(handleOf(file)) != 0;
@@ -182,8 +182,6 @@ bool closeOutput(OutputFile& file, bool remove) {
     file.owned = false;
     return closed;
 }
-
-}  // namespace
 
 Refusal openOutput(const char* name, const OpenRules& rules, OutputFile& file) {
     file = OutputFile{};
@@ -221,19 +219,6 @@ Refusal openOutput(const char* name, const OpenRules& rules, OutputFile& file) {
     if (file.reached != Reached::Device) file.path = pathOf(handle, name);
     file.owned = file.reached == Reached::NewFile;
     return Refusal::None;
-}
-
-bool takeOver(OutputFile& file) {
-    if (file.reached != Reached::RegularFile || file.owned) return true;
-    if (!setSize(file, 0)) return false;
-    file.owned = true;
-    return true;
-}
-
-bool finishOutput(OutputFile& file) { return closeOutput(file, false); }
-
-void discardOutput(OutputFile& file) {
-    if (file.handle != -1) closeOutput(file, true);
 }
 
 OutputFile standardOutput() {
