@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -231,6 +232,114 @@ TEST(StreamProgram, PacksWhatItUnpacks) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(textOf(r.rawOutput), w.get("d1"));
 }
+
+// A DBF file: a header of `headerLength` bytes giving the record count and
+// length, then the records, and the optional end-of-file byte.
+Bytes dbfFile(uint32_t records, uint16_t recordLength, uint16_t headerLength, bool endByte) {
+    Bytes file(headerLength, 0);
+    file[0] = 0x03;
+    for (int k = 0; k < 4; ++k) file[4 + k] = static_cast<uint8_t>(records >> (8 * k));
+    file[8] = static_cast<uint8_t>(headerLength);
+    file[9] = static_cast<uint8_t>(headerLength >> 8);
+    file[10] = static_cast<uint8_t>(recordLength);
+    file[11] = static_cast<uint8_t>(recordLength >> 8);
+    file[headerLength - 1] = 0x0D;
+    const Bytes body = test::textLikeBytes(size_t{records} * recordLength, 31);
+    file.insert(file.end(), body.begin(), body.end());
+    if (endByte) file.push_back(0x1A);
+    return file;
+}
+
+// The same file as a DBC: the header, 4 checksum bytes, the rest imploded.
+Bytes dbcOf(const Bytes& dbf, uint16_t headerLength) {
+    Bytes dbc(dbf.begin(), dbf.begin() + headerLength);
+    dbc.insert(dbc.end(), {0xDE, 0xAD, 0xBE, 0xEF});
+    return concat(dbc, test::dclImplode(Bytes(dbf.begin() + headerLength, dbf.end()), false, 6));
+}
+
+TEST(StreamProgram, DbcFilesBecomePlainDbf) {
+    Workspace w;
+    for (const bool endByte : {false, true}) {
+        const Bytes dbf = dbfFile(300, 40, 97, endByte);
+        w.put("data.dbc", dbcOf(dbf, 97));
+        const auto r = w.run({"explode", "--dbc", "data.dbc", "-f", "-o", "data.dbf"});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        EXPECT_EQ(w.get("data.dbf"), dbf);
+    }
+    // Damaged files: status 1, and the output file is removed.
+    Bytes wrongCount = dbcOf(dbfFile(300, 40, 97, false), 97);
+    wrongCount[4] = 0x2D;  // 300 records (0x12C) become 301
+    const Bytes good = dbcOf(dbfFile(10, 8, 65, false), 65);
+    Bytes shortHeader = good;
+    shortHeader[8] = 31;
+    Bytes longHeader = good;
+    longHeader[8] = 0xFF;
+    longHeader[9] = 0x7F;
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string error;
+    } damaged[] = {
+        {"count", wrongCount,
+         "ploxen-stream: count: damaged DBC file: its records decode to 12000 bytes, where its header's 301 "
+         "records of 40 bytes make 12040\n"},
+        {"short", shortHeader,
+         "ploxen-stream: short: damaged DBC file: its header length is 31 bytes, less than the 32 of any DBF "
+         "header\n"},
+        {"long", longHeader,
+         "ploxen-stream: long: damaged DBC file: the input ends after " + std::to_string(good.size()) +
+             " bytes, before the records its 32767-byte header announces\n"},
+        {"tiny", Bytes(good.begin(), good.begin() + 11),
+         "ploxen-stream: tiny: damaged DBC file: the input ends after 11 bytes, inside its DBF header\n"},
+    };
+    for (const auto& c : damaged) {
+        w.put(c.name, c.file);
+        const auto r = w.run({"explode", "--dbc", c.name, "-o", "out.dbf"});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.errors, c.error);
+        EXPECT_FALSE(w.has("out.dbf"));
+    }
+    EXPECT_EQ(w.run({"explode", "--dbc", "--offset", "101", "data.dbc"}).status, 2);
+    EXPECT_EQ(w.run({"lzs-unpack", "--dbc", "data.dbc"}).status, 2);
+}
+
+// -v counts every byte in and out, and its ratio is of those same counts.
+TEST(StreamProgram, VerboseRatioIsOfTheCountedBytes) {
+    Workspace w;
+    w.put("data", concat(test::randomBytes(5000, 7), kData));
+    for (const auto& args : {std::vector<std::string>{"implode", "data", "--offset", "5000", "-o", "p"},
+                             std::vector<std::string>{"explode", "p", "--offset", "5000", "-o", "u"}}) {
+        std::vector<std::string> verbose = args;
+        verbose.push_back("-v");
+        const auto r = w.run(verbose);
+        ASSERT_EQ(r.status, 0) << r.errors;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(r.errors, m, std::regex("([0-9]+) bytes in, ([0-9]+) bytes out, ratio ([0-9.]+)")))
+            << r.errors;
+        const double in = std::stod(m[1]), out = std::stod(m[2]), ratio = std::stod(m[3]);
+        EXPECT_NEAR(ratio, args[0] == "implode" ? out / in : in / out, 0.0005) << r.errors;
+    }
+}
+
+#if !defined(_WIN32)
+// Packed data is not written to a terminal unless -f asks; decoded data is.
+TEST(StreamProgram, PackedDataIsNotWrittenToATerminal) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo-terminal";
+    Workspace w;
+    w.put("small", textOf("a few bytes of text"));
+    w.put("small.lzs", test::lzsEncode(textOf("a few bytes of text")));
+    test::ProgramOptions terminal;
+    terminal.standardOutput = ptsname(master);
+    auto r = w.run({"lzs-pack", "small"}, terminal);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.errors, "ploxen-stream: standard output is a terminal: packed data is not written to one (-o names "
+                        "a file; -f writes it anyway)\n");
+    EXPECT_EQ(w.run({"lzs-pack", "-f", "small"}, terminal).status, 0);
+    EXPECT_EQ(w.run({"lzs-unpack", "small.lzs"}, terminal).status, 0);
+    close(master);
+}
+#endif
 
 #if !defined(_WIN32)
 // Pipes on both sides, and a pipe closed early by its reader.

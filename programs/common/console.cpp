@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <unistd.h>
 
 // MinGW's start-up code expands wildcards in the arguments only when asked,
 // as a Unix shell would have done before the program starts.
@@ -93,6 +95,14 @@ void printText(std::FILE* stream, const char* format, ...) {
     if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     writeText(stream, text);
+}
+
+bool standardOutputIsTerminal() {
+#if defined(_WIN32)
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(STDOUT_FILENO) != 0;
+#endif
 }
 
 bool flushStandardOutput() {

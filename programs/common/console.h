@@ -45,6 +45,9 @@ void printText(std::FILE* stream, const char* format, ...)
 #endif
     ;
 
+// Whether standard output is a terminal, where packed data is no use.
+bool standardOutputIsTerminal();
+
 // Flushes standard output; false when what was written to it is lost.
 bool flushStandardOutput();
 

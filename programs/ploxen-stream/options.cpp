@@ -104,7 +104,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
             }
             const char* value = nullptr;
             if (name == "force" || name == "verbose" || name == "drop-prefix" || name == "help" ||
-                name == "version" || name == "ascii") {
+                name == "version" || name == "ascii" || name == "dbc") {
                 if (attached != nullptr) {
                     error = "--" + name + " takes no value";
                     return false;
@@ -115,6 +115,7 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
                 if (name == "help") options.help = true;
                 if (name == "version") options.version = true;
                 if (name == "ascii") options.ascii = true;
+                if (name == "dbc") options.dbc = true;
             } else if (name == "dict") {
                 uint64_t size = 0;
                 if (!takeValue(argc, argv, i, attached, value) || !parseCount(value, size) ||
@@ -179,6 +180,14 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
         error = "--drop-prefix goes with --offset";
         return false;
     }
+    if (options.dbc && options.command != Command::Explode) {
+        error = "--dbc is for explode";
+        return false;
+    }
+    if (options.dbc && (options.offset != 0 || options.dropPrefix)) {
+        error = "--dbc finds where the records start itself: it goes without --offset and --drop-prefix";
+        return false;
+    }
     return true;
 }
 
@@ -195,11 +204,13 @@ const char* helpText() {
            "\n"
            "Options:\n"
            "  -o, --output FILE  write to FILE instead of standard output\n"
-           "  -f, --force        replace FILE when it exists\n"
+           "  -f, --force        replace FILE when it exists; write packed data to a terminal\n"
            "      --offset N     the stream starts at byte N of the input (decimal, or\n"
            "                     hexadecimal after 0x); the N bytes before it are copied\n"
            "                     to the output unchanged\n"
            "      --drop-prefix  leave those N bytes out of the output\n"
+           "      --dbc          explode: a DBF file whose records are imploded (.dbc) into\n"
+           "                     a plain DBF: its header kept, 4 bytes after it dropped\n"
            "  -1 ... -9          packing: faster ... smaller (default -6)\n"
            "      --ascii        implode: literals coded with the literal table (for text)\n"
            "      --dict SIZE    implode: a dictionary of 1024, 2048 or 4096 bytes (default)\n"

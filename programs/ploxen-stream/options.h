@@ -3,7 +3,8 @@
 // COMMAND is explode or lzs-unpack, implode or lzs-pack.
 // in the manner of gzip and xz: -o/--output, -f/--force, -v/--verbose,
 // -h/--help, -V/--version, and --offset N with --drop-prefix for a stream
-// that starts after a plain header.
+// that starts after a plain header, or --dbc for a DBF file whose records
+// are imploded.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,7 @@ struct Options {
     bool verbose = false;
     uint64_t offset = 0;       // where the packed stream starts in the input
     bool dropPrefix = false;   // leave the bytes before it out of the output
+    bool dbc = false;          // explode: a DBF file whose records are imploded behind its header
     bool help = false;
     bool version = false;
     // Packing: -1 to -9, and for implode --ascii (coded literals) and --dict.

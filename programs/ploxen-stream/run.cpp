@@ -63,6 +63,7 @@ struct Output {
     output::OutputFile file;
     std::string name;     // empty for standard output
     uint64_t written = 0;
+    uint8_t lastByte = 0;  // the last byte written
 
     bool write(const uint8_t* bytes, size_t size) {
         if (size == 0) return true;
@@ -71,8 +72,20 @@ struct Output {
             return false;
         }
         written += size;
+        lastByte = bytes[size - 1];
         return true;
     }
+};
+
+// What comes before the stream: where it starts in the input, and how many
+// of the bytes before it went to the output.
+struct Prefix {
+    uint64_t streamStart = 0;
+    uint64_t kept = 0;
+    // A DBC file: the records' size its DBF header gives.
+    bool dbc = false;
+    uint32_t records = 0;
+    uint32_t recordLength = 0;
 };
 
 // Ends a run that failed: an output file it made or emptied is removed.
@@ -116,6 +129,11 @@ const char* refusalText(output::Refusal refusal) {
 bool openOutput(const Options& options, const Input& in, Output& out) {
     if (options.output.empty()) {
         out.file = platform::standardOutput();
+        if (packs(options.command) && !options.force && console::standardOutputIsTerminal()) {
+            say("standard output is a terminal: packed data is not written to one (-o names a file; -f writes "
+                "it anyway)");
+            return false;
+        }
         if (sameFile(out.file, in.file)) {
             say("standard output: is the input itself; the output must be another file");
             return false;
@@ -144,20 +162,77 @@ bool openOutput(const Options& options, const Input& in, Output& out) {
     return true;
 }
 
-// The plain bytes before the stream: copied, or passed over.
-int copyPrefix(const Options& options, Input& in, Output& out, std::vector<uint8_t>& buffer) {
-    for (uint64_t left = options.offset; left > 0;) {
+// Reads the next `count` bytes of the input, copied to the output when
+// `keep`. False when the input could not be read or the output written
+// (said), or when the input ended first (`cut` set, not said).
+bool passBytes(Input& in, Output& out, std::vector<uint8_t>& buffer, uint64_t count, bool keep, bool& cut) {
+    cut = false;
+    for (uint64_t left = count; left > 0;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
         size_t got = 0;
-        if (!in.readChunk(buffer, got, want)) return kExitTrouble;
-        if (!options.dropPrefix && !out.write(buffer.data(), got)) return kExitTrouble;
+        if (!in.readChunk(buffer, got, want)) return false;
+        if (keep && !out.write(buffer.data(), got)) return false;
         left -= got;
         if (got < want) {
-            say("%s: the input ends after %llu bytes, before the stream's start (--offset %llu)", in.name.c_str(),
-                ull(in.position), ull(options.offset));
-            return kExitDamaged;
+            cut = true;
+            return false;
         }
     }
+    return true;
+}
+
+// The plain bytes before the stream: copied, or passed over.
+int copyPrefix(const Options& options, Input& in, Output& out, std::vector<uint8_t>& buffer, Prefix& prefix) {
+    prefix.streamStart = options.offset;
+    prefix.kept = options.dropPrefix ? 0 : options.offset;
+    bool cut = false;
+    if (passBytes(in, out, buffer, options.offset, !options.dropPrefix, cut)) return kExitDone;
+    if (!cut) return kExitTrouble;
+    say("%s: the input ends after %llu bytes, before the stream's start (--offset %llu)", in.name.c_str(),
+        ull(in.position), ull(options.offset));
+    return kExitDamaged;
+}
+
+// A little-endian field of a DBF header.
+uint32_t dbfField(const uint8_t* bytes, int size) {
+    uint32_t value = 0;
+    for (int k = size - 1; k >= 0; --k) value = (value << 8) | bytes[k];
+    return value;
+}
+
+// A DBF file whose records are imploded (.dbc): its DBF header, whose bytes
+// 4-7 give the record count, 8-9 the header's own length H and 10-11 a
+// record's length (all little-endian); then 4 bytes of a checksum, whose
+// algorithm is not known here and which is not checked; then the records,
+// imploded. The header is copied, the 4 bytes dropped.
+int copyDbcHeader(Input& in, Output& out, std::vector<uint8_t>& buffer, Prefix& prefix) {
+    constexpr size_t kFields = 12;
+    bool cut = false;
+    if (!passBytes(in, out, buffer, kFields, false, cut)) {
+        if (!cut) return kExitTrouble;
+        say("%s: damaged DBC file: the input ends after %llu bytes, inside its DBF header", in.name.c_str(),
+            ull(in.position));
+        return kExitDamaged;
+    }
+    prefix.dbc = true;
+    prefix.records = dbfField(buffer.data() + 4, 4);
+    prefix.recordLength = dbfField(buffer.data() + 10, 2);
+    const uint32_t headerLength = dbfField(buffer.data() + 8, 2);
+    if (headerLength < 32) {
+        say("%s: damaged DBC file: its header length is %u bytes, less than the 32 of any DBF header",
+            in.name.c_str(), headerLength);
+        return kExitDamaged;
+    }
+    if (!out.write(buffer.data(), kFields)) return kExitTrouble;
+    if (!passBytes(in, out, buffer, headerLength - kFields, true, cut) || !passBytes(in, out, buffer, 4, false, cut)) {
+        if (!cut) return kExitTrouble;
+        say("%s: damaged DBC file: the input ends after %llu bytes, before the records its %u-byte header "
+            "announces",
+            in.name.c_str(), ull(in.position), headerLength);
+        return kExitDamaged;
+    }
+    prefix.streamStart = headerLength + 4;
+    prefix.kept = headerLength;
     return kExitDone;
 }
 
@@ -167,8 +242,8 @@ bool isDclHeader(const uint8_t* bytes, size_t size) {
     return size >= 2 && bytes[0] <= 1 && bytes[1] >= 4 && bytes[1] <= 6;
 }
 
-void reportFault(const Input& in, const Options& options, const StreamTotals& totals, Status status) {
-    const uint64_t at = options.offset + totals.consumed;
+void reportFault(const Input& in, uint64_t streamStart, const StreamTotals& totals, Status status) {
+    const uint64_t at = streamStart + totals.consumed;
     switch (status) {
     case Status::TruncatedInput:
         say("%s: damaged stream: the input ends after %llu bytes, before the stream's end marker", in.name.c_str(),
@@ -184,10 +259,26 @@ void reportFault(const Input& in, const Options& options, const StreamTotals& to
     }
 }
 
+// The records of a DBC file decode to the size its header gives: the record
+// count times the record length, and the optional end-of-file byte 0x1A.
+int checkDbcRecords(const Input& in, const Output& out, const Prefix& prefix) {
+    const uint64_t expected = uint64_t{prefix.records} * prefix.recordLength;
+    const uint64_t decoded = out.written - prefix.kept;
+    if (decoded == expected || (decoded == expected + 1 && out.lastByte == 0x1A)) return kExitDone;
+    say("%s: damaged DBC file: its records decode to %llu bytes, where its header's %u records of %u bytes make "
+        "%llu",
+        in.name.c_str(), ull(decoded), prefix.records, prefix.recordLength, ull(expected));
+    return kExitDamaged;
+}
+
 int unpack(const Options& options, Input& in, Output& out) {
     std::vector<uint8_t> input(kChunk);
     std::vector<uint8_t> produced(kChunk);
-    if (const int status = copyPrefix(options, in, out, input); status != kExitDone) return status;
+    Prefix prefix;
+    if (const int status = options.dbc ? copyDbcHeader(in, out, input, prefix)
+                                       : copyPrefix(options, in, out, input, prefix);
+        status != kExitDone)
+        return status;
 
     // The first chunk, with at least the two header bytes of a DCL stream
     // when the input holds them.
@@ -200,7 +291,7 @@ int unpack(const Options& options, Input& in, Output& out) {
         else
             say("%s: not a DCL stream: its header at byte %llu is %02x %02x (literal mode 0 or 1, dictionary size "
                 "4, 5 or 6)",
-                in.name.c_str(), ull(options.offset), input[0], input[1]);
+                in.name.c_str(), ull(prefix.streamStart), input[0], input[1]);
         return kExitDamaged;
     }
 
@@ -218,7 +309,7 @@ int unpack(const Options& options, Input& in, Output& out) {
         if (!out.write(produced.data(), step.produced)) return kExitTrouble;
         if (step.finished) {
             if (step.status != Status::Ok) {
-                reportFault(in, options, unpackerTotals(*unpacker), step.status);
+                reportFault(in, prefix.streamStart, unpackerTotals(*unpacker), step.status);
                 return kExitDamaged;
             }
             break;
@@ -231,21 +322,22 @@ int unpack(const Options& options, Input& in, Output& out) {
     }
 
     // Bytes after the end marker: those read ahead, and the rest of the input.
-    const uint64_t streamEnd = options.offset + unpackerTotals(*unpacker).consumed;
+    const uint64_t streamEnd = prefix.streamStart + unpackerTotals(*unpacker).consumed;
     do {
         if (!in.readChunk(input, length)) return kExitTrouble;
     } while (length != 0);
     if (in.position > streamEnd)
         say("%s: %llu bytes after the end of the stream (from byte %llu) ignored", in.name.c_str(),
             ull(in.position - streamEnd), ull(streamEnd));
-    return kExitDone;
+    return prefix.dbc ? checkDbcRecords(in, out, prefix) : kExitDone;
 }
 
 // Packs the rest of the input, after its plain prefix.
 int packInput(const Options& options, Input& in, Output& out) {
     std::vector<uint8_t> input(kChunk);
     std::vector<uint8_t> packed(kChunk);
-    if (const int status = copyPrefix(options, in, out, input); status != kExitDone) return status;
+    Prefix prefix;
+    if (const int status = copyPrefix(options, in, out, input, prefix); status != kExitDone) return status;
     PackOptions packing;
     packing.level = options.level;
     packing.codedLiterals = options.ascii;
@@ -309,13 +401,11 @@ int runStream(int argc, const char* const* argv) {
         return kExitTrouble;
     }
     if (options.verbose) {
-        // The ratio is packed to unpacked bytes, the speed in unpacked bytes,
-        // the plain prefix left out of both.
+        // The ratio is packed to unpacked bytes, over the same bytes as the
+        // counts; the speed in unpacked bytes.
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const uint64_t inStream = in.position - options.offset;
-        const uint64_t outStream = out.written - (options.dropPrefix ? 0 : options.offset);
-        const uint64_t packed = packs(options.command) ? outStream : inStream;
-        const uint64_t unpacked = packs(options.command) ? inStream : outStream;
+        const uint64_t packed = packs(options.command) ? out.written : in.position;
+        const uint64_t unpacked = packs(options.command) ? in.position : out.written;
         say("%s: %llu bytes in, %llu bytes out, ratio %.3f, %.1f MB/s", in.name.c_str(), ull(in.position),
             ull(out.written), unpacked == 0 ? 0.0 : static_cast<double>(packed) / static_cast<double>(unpacked),
             seconds > 0 ? static_cast<double>(unpacked) / seconds / 1e6 : 0.0);
