@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/archive_builder.h"
+#include "tests/support/dcl_encoder.h"
 #include "tests/support/lzs_encoder.h"
 #include "tests/support/run_program.h"
 #include "tests/support/sample_data.h"
@@ -107,8 +108,10 @@ TEST(Hints, SoundArchivesGetNone) {
         const std::filesystem::path map = std::filesystem::relative(samples + generation + "/resource.map", run.dir.path);
         run.go({"/n" + samples + generation + "/" + volume, map.string(), "-1"});
         EXPECT_EQ(run.result.errors, "");
-        run.go({"/n" + samples + generation + "/" + volume, map.string(), "2"});
-        EXPECT_EQ(run.result.errors, "");
+        Session another;
+        another.go({"/n" + samples + generation + "/" + volume,
+                    std::filesystem::relative(samples + generation + "/resource.map", another.dir.path).string(), "2"});
+        EXPECT_EQ(another.result.errors, "");
     }
 }
 
@@ -171,10 +174,14 @@ TEST(Hints, DumpIndexThatSavesNothing) {
         ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
         EXPECT_TRUE(anyContains(run.hints, c.hint)) << run.hints[0];
     }
-    // 0 and other values that select nothing on purpose (0 lists only) get none.
+    // 0 and other values that select nothing on purpose (0 lists only) get
+    // none, each in a folder of its own (saving over earlier files draws one).
     for (const char* quiet : {"3", "0", "-1", "-7"}) {
-        run.go({"resource.map", quiet});
-        EXPECT_EQ(run.result.errors, "") << quiet;
+        Session fresh;
+        test::writeFile(fresh.dir.file("resource.map"), b.map());
+        test::writeFile(fresh.dir.file("resource.000"), b.volume);
+        fresh.go({"resource.map", quiet});
+        EXPECT_EQ(fresh.result.errors, "") << quiet;
     }
 }
 
@@ -192,6 +199,182 @@ TEST(Hints, EntriesThatWereNotSaved) {
     run.go({"resource.map", "-1"});
     ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
     EXPECT_TRUE(anyContains(run.hints, "1 entry was not saved: output error"));
+}
+
+// An archive of generation 32 whose packed entries are of one format.
+ArchiveBuilder packedGeneration32(bool dcl) {
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    for (uint16_t id = 0; id < 6; ++id) {
+        const Bytes data = test::textLikeBytes(3000 + id * 100u, 40 + id);
+        b.addPacked(2, id, dcl ? test::dclImplode(data, id % 2 == 1, 6) : test::lzsEncode(data),
+                    static_cast<uint32_t>(data.size()));
+    }
+    b.addStored(2, 9, textOf("stored"));
+    return b;
+}
+
+TEST(Hints, WrongUnpackingModeNamesTheOtherSwitch) {
+    struct Case {
+        bool dcl;
+        const char* mode;
+        const char* hint;  // empty: none
+    };
+    const Case cases[] = {
+        {false, "/p1", "6 of the 6 packed entries did not unpack cleanly as DCL (unpacking mode 1): they may be packed "
+                       "as LZS; try /p3"},
+        {true, "/p3", "6 of the 6 packed entries did not unpack cleanly as LZS (unpacking mode 32): they may be "
+                      "packed as DCL; try /p1"},
+        {false, "/p3", ""},
+        {true, "/p1", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dcl ? "DCL" : "LZS") + " read with " + c.mode);
+        Session run;
+        const ArchiveBuilder b = packedGeneration32(c.dcl);
+        test::writeFile(run.dir.file("resource.map"), b.map());
+        test::writeFile(run.dir.file("reszeb.000"), b.volume);
+        run.go({"/m3", c.mode, "resource.map", "-1"});
+        EXPECT_EQ(run.result.status, 0);
+        if (*c.hint == '\0') {
+            EXPECT_EQ(run.result.errors, "");
+        } else {
+            EXPECT_TRUE(anyContains(run.hints, c.hint)) << run.result.errors;
+        }
+    }
+    // The generation-32 archive with top-bit type bytes, read the right way.
+    Session run;
+    const ArchiveBuilder b = topBitGeneration32();
+    test::writeFile(run.dir.file("resource.map"), b.map());
+    test::writeFile(run.dir.file("reszeb.000"), b.volume);
+    run.go({"/m3", "resource.map", "-1"});
+    EXPECT_EQ(run.result.errors, "");
+}
+
+TEST(Hints, WrongVolumeFormatNamesTheOtherSwitch) {
+    struct Case {
+        int generation;
+        std::vector<std::string> switches;
+        const char* hint;  // empty: none
+    };
+    const Case cases[] = {
+        {1, {"/v3"}, "5 of the 5 saved entries have headers that cannot be right for volume format 32 (packed bytes "
+                     "with nothing to unpack, or reaching past the volume's end or into the next entry) and fit "
+                     "volume format 1: try /v1"},
+        {32, {"/m3", "/v1"}, "5 of the 5 saved entries have headers that cannot be right for volume format 1 (packed "
+                             "bytes with nothing to unpack, or reaching past the volume's end or into the next "
+                             "entry) and fit volume format 32: try /v3"},
+        {1, {}, ""},
+        {32, {"/m3"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.generation) + (c.switches.empty() ? "" : " " + c.switches.back()));
+        Session run;
+        ArchiveBuilder b;
+        b.mapFormat = c.generation;
+        b.volumeFormat = c.generation;
+        for (uint16_t id = 0; id < 5; ++id) b.addStored(0x82, id, test::textLikeBytes(40, id));
+        test::writeFile(run.dir.file("resource.map"), b.map());
+        test::writeFile(run.dir.file("resource.000"), b.volume);
+        std::vector<std::string> args = c.switches;
+        args.insert(args.end(), {"/nresource.000", "resource.map", "-1"});
+        run.go(args);
+        if (*c.hint == '\0') {
+            EXPECT_EQ(run.result.errors, "");
+        } else {
+            ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
+            EXPECT_EQ(run.hints[0], c.hint);
+        }
+    }
+}
+
+TEST(Hints, FilesThatWereThereBeforeAreCounted) {
+    Session run;
+    ArchiveBuilder b;
+    for (uint16_t id = 0; id < 5; ++id) b.addStored(0x82, id, textOf("abc"));
+    // The same name twice in one run: 3.trn under types 21 and 148.
+    b.addStored(21, 3, textOf("first"));
+    b.addStored(148, 3, textOf("second"));
+    test::writeFile(run.dir.file("resource.map"), b.map());
+    test::writeFile(run.dir.file("resource.000"), b.volume);
+    run.go({"resource.map", "-1"});
+    EXPECT_EQ(run.result.errors, "");  // the run's own name written twice is no replaced file
+    run.go({"resource.map", "-1"});
+    ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
+    EXPECT_EQ(run.hints[0], "6 files that were in this folder before the run were replaced (0.scr, 1.scr, 2.scr "
+                            "and 3 more): save into an empty folder to keep what is there");
+    run.go({"resource.map", "2"});
+    EXPECT_TRUE(anyContains(run.hints, "1 file that was in this folder before the run was replaced (1.scr)"))
+        << run.result.errors;
+}
+
+// A file that is plainly no map is said before the listing, so that the
+// run can be stopped at once.
+TEST(Hints, NoMapIsSaidBeforeTheListing) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a POSIX shell to merge the two streams";
+#else
+    Session run;
+    ArchiveBuilder b;
+    b.addStored(0x82, 0, textOf("abc"));
+    Bytes volume = b.volume;
+    volume.resize(300 * 1024, 0x02);  // larger than any map
+    test::writeFile(run.dir.file("resource.000"), volume);
+    test::ProgramOptions shell;
+    shell.workingDirectory = run.dir.path;
+    shell.hostProgram = true;
+    test::runExecutable("/bin/sh", {"-c", test::shellCommandFor(PLOXEN_EXE) + " resource.000 > both 2>&1"}, shell);
+    const Bytes both = test::readFile(run.dir.file("both"));
+    const std::string text(both.begin(), both.end());
+    const size_t hint = text.find("ploxen: hint: 'resource.000' does not look like a resource map");
+    ASSERT_NE(hint, std::string::npos) << text.substr(0, 300);
+    EXPECT_LT(hint, text.find("Directory type"));
+    const size_t said = text.find("does not look like");
+    EXPECT_EQ(text.find("does not look like", said + 1), std::string::npos);  // said once
+#endif
+}
+
+TEST(Hints, HelpWhereNewcomersLookForIt) {
+    Session run;
+    for (const char* word : {"--help", "-h", "-?", "help", "--version", "/?"}) {
+        SCOPED_TRACE(word);
+        run.go({word});
+        EXPECT_EQ(run.result.status, test::kStatusNoMap);
+        EXPECT_NE(run.result.output.find("Can't open map file!\n"), std::string::npos);
+        EXPECT_TRUE(anyContains(run.hints, "ploxen takes no help switch; its usage: ploxen [switches] <map> "
+                                           "[dump_index]"))
+            << run.result.errors;
+        EXPECT_TRUE(anyContains(run.hints, "/p1 or /p3 unpack packed entries as DCL (implode) or LZS"));
+        EXPECT_TRUE(anyContains(run.hints, "-1 saves every entry"));
+    }
+    // A file of that name is a map to try, not a call for help.
+    test::writeFile(run.dir.file("help"), textOf("not a map"));
+    run.go({"help"});
+    EXPECT_FALSE(anyContains(run.hints, "no help switch")) << run.result.errors;
+}
+
+TEST(Hints, MapFirstAndTheVolumeBesideIt) {
+    Session run;
+    ArchiveBuilder b;
+    for (uint16_t id = 0; id < 3; ++id) b.addStored(0x82, id, textOf("abc"));
+    test::writeFile(run.dir.file("resource.map"), b.map());
+    run.go({"-1", "resource.map"});
+    EXPECT_EQ(run.result.status, test::kStatusNoMap);
+    EXPECT_TRUE(anyContains(run.hints, "'-1' was taken as the map and 'resource.map' as the entry number: the map "
+                                       "comes first (ploxen resource.map -1)"))
+        << run.result.errors;
+    // The volume beside the map, the map given from another folder.
+    std::filesystem::create_directory(run.dir.file("game"));
+    test::writeFile(run.dir.file("game/resource.map"), b.map());
+    test::writeFile(run.dir.file("game/resource.000"), b.volume);
+    run.go({"game/resource.map"});
+    const std::string beside = std::filesystem::path("game/resource.000").make_preferred().string();
+    EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' could not be opened, but the map's folder holds '" +
+                                           beside + "': give /n" + beside))
+        << run.result.errors;
+    run.go({"/ngame/resource.000", "game/resource.map"});
+    EXPECT_EQ(run.result.errors, "");
 }
 
 }  // namespace

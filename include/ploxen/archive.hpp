@@ -162,6 +162,12 @@ PLOXEN_API bool archiveReadsOpenFile(const Archive& archive, intptr_t systemHand
 // The sizes of an entry's header. NoSuchEntry, NoVolume, or Ok.
 PLOXEN_API Status readEntryHeader(const Archive& archive, size_t entry, EntryHeader& header) noexcept;
 
+// The same header read as the other volume format would lay it out (kFormat1
+// or kFormat32; InvalidArgument otherwise): what a tool that judges the
+// volume format reads, at most 13 bytes an entry.
+PLOXEN_API Status readEntryHeaderAs(const Archive& archive, size_t entry, int32_t volumeFormat,
+                                    EntryHeader& header) noexcept;
+
 // Reads up to `size` of the entry's packed bytes (normally
 // header.packedToRead) into `packed` and sets `held` to how many the volume
 // gave. NoSuchEntry, NoVolume, InvalidArgument, VolumeShort when it gave

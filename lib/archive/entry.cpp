@@ -55,11 +55,15 @@ EntryRead readWithHeader(const Archive& archive, size_t index, const EntryHeader
 }  // namespace
 
 Status readEntryHeader(const Archive& archive, size_t index, EntryHeader& header) noexcept {
+    return readEntryHeaderAs(archive, index, archive.layout.volumeFormat, header);
+}
+
+Status readEntryHeaderAs(const Archive& archive, size_t index, int32_t volumeFormat, EntryHeader& header) noexcept {
     header = EntryHeader{};
     const Entry* entry = entryAt(archive, index);
     if (entry == nullptr) return Status::NoSuchEntry;
+    if (volumeFormat != kFormat1 && volumeFormat != kFormat32) return Status::InvalidArgument;
     if (!archive.hasVolume) return Status::NoVolume;
-    const int32_t volumeFormat = archive.layout.volumeFormat;
     uint8_t bytes[13] = {};  // bytes the volume does not hold stay 0
     const size_t headerHeld = readVolume(archive, entry->volumeOffset, bytes, headerLength(volumeFormat));
     if (volumeFormat == kFormat1) {

@@ -93,9 +93,11 @@ constexpr auto kLiteralRowsBuilt = buildFromRuns<256>(kLiteralRuns);
 constexpr auto kLengthRowsBuilt = buildRows<16>(kLengthValues, kLengthCodeLengths);
 constexpr auto kDistanceRowsBuilt = buildFromRuns<64>(kDistanceRuns);
 
-const std::array<DclCodeEntry, 256 + 1 + kDclTablePadding> kDclLiteralRows = kLiteralRowsBuilt;
-const std::array<DclCodeEntry, 16 + 1 + kDclTablePadding> kDclLengthRows = kLengthRowsBuilt;
-const std::array<DclCodeEntry, 64 + 1 + kDclTablePadding> kDclDistanceRows = kDistanceRowsBuilt;
+alignas(kDclTableAlignment) const std::array<DclCodeEntry, 256 + 1 + kDclTablePadding> kDclLiteralRows =
+    kLiteralRowsBuilt;
+alignas(kDclTableAlignment) const std::array<DclCodeEntry, 16 + 1 + kDclTablePadding> kDclLengthRows = kLengthRowsBuilt;
+alignas(kDclTableAlignment) const std::array<DclCodeEntry, 64 + 1 + kDclTablePadding> kDclDistanceRows =
+    kDistanceRowsBuilt;
 
 // Spot checks at build time; the tests check every row.
 static_assert(kLengthRowsBuilt[0].value == 0x0003 && kLengthRowsBuilt[0].code == 3);

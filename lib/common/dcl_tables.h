@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace ploxen {
@@ -35,9 +36,13 @@ constexpr int kDclLiteralPeek = 13;
 constexpr int kDclLengthPeek = 7;
 constexpr int kDclDistancePeek = 8;
 
-extern const std::array<DclCodeEntry, 256 + 1 + kDclTablePadding> kDclLiteralRows;
-extern const std::array<DclCodeEntry, 16 + 1 + kDclTablePadding> kDclLengthRows;
-extern const std::array<DclCodeEntry, 64 + 1 + kDclTablePadding> kDclDistanceRows;
+// The vector walks load eight rows (64 bytes) at a time from the start of a
+// table: each starts on a cache line, so that no load spans two, wherever
+// the linker happens to place it.
+constexpr size_t kDclTableAlignment = 64;
+alignas(kDclTableAlignment) extern const std::array<DclCodeEntry, 256 + 1 + kDclTablePadding> kDclLiteralRows;
+alignas(kDclTableAlignment) extern const std::array<DclCodeEntry, 16 + 1 + kDclTablePadding> kDclLengthRows;
+alignas(kDclTableAlignment) extern const std::array<DclCodeEntry, 64 + 1 + kDclTablePadding> kDclDistanceRows;
 
 inline DclCodeTable dclLiteralTable() { return kDclLiteralRows.data(); }
 inline DclCodeTable dclLengthTable() { return kDclLengthRows.data(); }

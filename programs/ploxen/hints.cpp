@@ -157,27 +157,137 @@ void unsavedHints(const RunSeen& seen, std::vector<std::string>& hints) {
         hints.push_back(formatted("%d %s not saved: not enough memory", saved.noMemory, entriesWord(saved.noMemory)));
 }
 
+// Help where people look for it: the program has no help switch, so the
+// usual ones, given alone, are taken for the map; the hint says in words
+// what the usage line says.
+void helpHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    static constexpr const char* kHelpWords[] = {"--help", "-h", "-?", "help", "--version", "/?"};
+    if (seen.argc != 2 || seen.archive != nullptr) return;
+    const char* argument = seen.argv[1];
+    bool asked = false;
+    for (const char* word : kHelpWords) asked = asked || std::strcmp(argument, word) == 0;
+    std::error_code error;
+    if (!asked || std::filesystem::exists(pathOf(argument), error)) return;
+    hints.push_back("ploxen takes no help switch; its usage: ploxen [switches] <map> [dump_index], and the first "
+                    "line of its output gives its version");
+    hints.push_back("switches: /p1 or /p3 unpack packed entries as DCL (implode) or LZS; /m1 or /m3 read the map "
+                    "as generation 1 or 32; /v1 or /v3 read the volume as generation 1 or 32; /h writes a type "
+                    "header before each saved file; /nNAME names the volume (no space after /n)");
+    hints.push_back("dump_index: a number saves that entry, -1 saves every entry, none lists only; 'man ploxen' "
+                    "tells the rest");
+}
+
+// `ploxen -1 resource.map`: the dump index first, the map after it.
+void mapComesFirstHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    const char* map = seen.settings->mapPath;
+    const char* index = seen.notes->dumpIndexText;
+    if (seen.archive != nullptr || map == nullptr || index == nullptr) return;
+    const bool mapLooksLikeAnIndex = std::strspn(map, "-0123456789") == std::strlen(map) && *map != '\0';
+    std::error_code error;
+    if (!mapLooksLikeAnIndex || !std::filesystem::is_regular_file(pathOf(index), error)) return;
+    hints.push_back(formatted("'%s' was taken as the map and '%s' as the entry number: the map comes first "
+                              "(ploxen %s %s)",
+                              map, index, index, map));
+}
+
+// The volume is looked up in the current folder; when that fails but the
+// map's folder holds a file of its name, the hint gives the /n that works.
+void volumeBesideTheMapHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    if (seen.archive == nullptr || archiveHasVolume(*seen.archive)) return;
+    const char* volume = archiveVolumeName(*seen.archive);
+    if (*volume == '\0') return;
+    const std::filesystem::path beside = pathOf(seen.settings->mapPath).parent_path() / pathOf(volume).filename();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(beside, error)) return;
+    const std::filesystem::path relative = std::filesystem::relative(beside, error);
+    if (error || relative.empty()) return;
+    const std::string here = textOf(relative);
+    hints.push_back(formatted("the volume '%s' could not be opened, but the map's folder holds '%s': give "
+                              "/n%s",
+                              volume, here.c_str(), here.c_str()));
+}
+
+// Packed entries that mostly come out wrong: the other unpacking mode is
+// likely the right one (the formats do not say which they are).
+void unpackingModeHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    const SaveCounts& saved = seen.saved;
+    if (seen.archive == nullptr || saved.decodedBadly < 3 || saved.decodedBadly * 2 <= saved.decoded) return;
+    const bool dcl = archiveLayout(*seen.archive).unpackingMode == kFormat1;
+    hints.push_back(formatted("%d of the %d packed entries did not unpack cleanly as %s (unpacking mode %s): they "
+                              "may be packed as %s; try %s",
+                              saved.decodedBadly, saved.decoded, dcl ? "DCL" : "LZS", dcl ? "1" : "32",
+                              dcl ? "LZS" : "DCL", dcl ? "/p3" : "/p1"));
+}
+
+// Saved entries whose headers cannot be right for the volume format in use
+// and are right read the other way.
+void volumeFormatHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    const SaveCounts& saved = seen.saved;
+    if (seen.archive == nullptr || saved.volumeFormatMisfits < 3 || saved.volumeFormatMisfits * 2 <= saved.saved)
+        return;
+    const bool one = archiveLayout(*seen.archive).volumeFormat == kFormat1;
+    hints.push_back(formatted("%d of the %d saved entries have headers that cannot be right for volume format %s "
+                              "(packed bytes with nothing to unpack, or reaching past the volume's end or into the "
+                              "next entry) and fit volume format %s: try %s",
+                              saved.volumeFormatMisfits, saved.saved, one ? "1" : "32", one ? "32" : "1",
+                              one ? "/v3" : "/v1"));
+}
+
+void replacedFilesHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    const SaveCounts& saved = seen.saved;
+    if (saved.replaced == 0) return;
+    std::string names;
+    for (const std::string& name : saved.firstReplaced) names += (names.empty() ? "" : ", ") + name;
+    if (saved.replaced > static_cast<int>(saved.firstReplaced.size()))
+        names += formatted(" and %d more", saved.replaced - static_cast<int>(saved.firstReplaced.size()));
+    const bool one = saved.replaced == 1;
+    hints.push_back(formatted("%d %s that %s in this folder before the run %s replaced (%s): save into an empty "
+                              "folder to keep what is there",
+                              saved.replaced, one ? "file" : "files", one ? "was" : "were", one ? "was" : "were",
+                              names.c_str()));
+}
+
 }  // namespace
 
-std::vector<std::string> hintsFor(const RunSeen& seen) {
+std::vector<std::string> earlyHintsFor(const RunSeen& seen) {
     std::vector<std::string> hints;
-    absolutePathHint(seen, hints);
-    emptyVolumeNameHint(seen, hints);
-    if (seen.archive != nullptr) {
-        if (const char* why = notAMap(*seen.archive))
-            hints.push_back(formatted("'%s' does not look like a resource map (%s): is it the volume, or another "
-                                      "file? The map is the small one, often resource.map",
-                                      seen.settings->mapPath, why));
-        else
-            mapFormatHint(*seen.archive, hints);
-    }
-    dumpIndexHint(seen, hints);
-    unsavedHints(seen, hints);
+    if (seen.archive == nullptr) return hints;
+    if (const char* why = notAMap(*seen.archive))
+        hints.push_back(formatted("'%s' does not look like a resource map (%s): is it the volume, or another "
+                                  "file? The map is the small one, often resource.map",
+                                  seen.settings->mapPath, why));
     return hints;
 }
 
-void printHints(const RunSeen& seen) {
-    for (const std::string& hint : hintsFor(seen)) console::writeText(stderr, "ploxen: hint: " + hint + "\n");
+std::vector<std::string> hintsFor(const RunSeen& seen) {
+    std::vector<std::string> hints;
+    helpHint(seen, hints);
+    mapComesFirstHint(seen, hints);
+    absolutePathHint(seen, hints);
+    emptyVolumeNameHint(seen, hints);
+    if (seen.archive != nullptr && notAMap(*seen.archive) == nullptr) mapFormatHint(*seen.archive, hints);
+    volumeBesideTheMapHint(seen, hints);
+    dumpIndexHint(seen, hints);
+    unsavedHints(seen, hints);
+    // Headers read the wrong way also decode badly: the volume format is
+    // the cause to name then, not the unpacking mode.
+    const size_t before = hints.size();
+    volumeFormatHint(seen, hints);
+    if (hints.size() == before) unpackingModeHint(seen, hints);
+    replacedFilesHint(seen, hints);
+    return hints;
 }
+
+namespace {
+
+void print(const std::vector<std::string>& hints) {
+    for (const std::string& hint : hints) console::writeText(stderr, "ploxen: hint: " + hint + "\n");
+}
+
+}  // namespace
+
+void printEarlyHints(const RunSeen& seen) { print(earlyHintsFor(seen)); }
+
+void printHints(const RunSeen& seen) { print(hintsFor(seen)); }
 
 }  // namespace ploxen

@@ -1,8 +1,9 @@
 // Hints for a newcomer: after the run (or where it stops early), a few
 // short lines on standard error, each "ploxen: hint: ...", when what the
 // run saw points to a likely mistake, and nothing otherwise. Every rule is
-// decided from what was already read: the command line, the map, and the
-// volume's size; a hint never reads more of the volume.
+// decided from what was already read: the command line, the map, the
+// volume's size, and the saved entries' headers, read once more as the
+// other volume format lays them out.
 #pragma once
 
 #include <string>
@@ -19,15 +20,23 @@ namespace ploxen {
 struct RunSeen {
     const RunSettings* settings = nullptr;
     const CommandLineNotes* notes = nullptr;
+    int argc = 0;
     const char* const* argv = nullptr;
     const Archive* archive = nullptr;
     SaveCounts saved;
 };
 
-// The hints that apply, each one line without its prefix or line end.
+// The hints that apply once the map is open and before the listing starts,
+// so that a user watching the terminal can stop a run that is no use: a
+// file that is plainly no map.
+std::vector<std::string> earlyHintsFor(const RunSeen& seen);
+
+// The hints that apply at the end of the run, each one line without its
+// prefix or line end.
 std::vector<std::string> hintsFor(const RunSeen& seen);
 
 // Writes them to standard error, each behind "ploxen: hint: ".
+void printEarlyHints(const RunSeen& seen);
 void printHints(const RunSeen& seen);
 
 }  // namespace ploxen

@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "ploxen/catalogue.hpp"
@@ -9,6 +10,8 @@ namespace ploxen {
 SaveCounts listDirectories(const Archive& archive, const RunSettings& settings) {
     SaveCounts counts;
     const auto entries = archiveEntries(archive);
+    for (const Entry& entry : entries) counts.offsets.push_back(entry.volumeOffset);
+    std::sort(counts.offsets.begin(), counts.offsets.end());
     const int32_t entryLength = archiveLayout(archive).entryLength;
     for (const Directory& directory : archiveDirectories(archive)) {
         const char* name = typeName(directory.type);
@@ -22,7 +25,7 @@ SaveCounts listDirectories(const Archive& archive, const RunSettings& settings) 
             std::printf("  #%5ld: id=%5u: vol= %2d, offs= %8lx", static_cast<long>(entryNumber), entry.id, 0,
                         static_cast<unsigned long>(entry.volumeOffset));
             if (settings.dumpIndex == -1 || settings.dumpIndex == entryNumber) {
-                switch (extractEntry(archive, index, settings)) {
+                switch (extractEntry(archive, index, settings, counts)) {
                 case SaveOutcome::Saved: break;
                 case SaveOutcome::NoVolume: ++counts.noVolume; break;
                 case SaveOutcome::NoMemory: ++counts.noMemory; break;

@@ -3,6 +3,11 @@
 // are saved.
 #pragma once
 
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
 #include "run_settings.h"
 #include "ploxen/archive.hpp"
 
@@ -10,11 +15,28 @@ namespace ploxen {
 
 enum class SaveOutcome { Saved, NoVolume, NoMemory, OutputError };
 
-// How the entries that were to be saved fared.
+// How the entries that were to be saved fared, and what the hints need to
+// know of them.
 struct SaveCounts {
     int noVolume = 0;
     int noMemory = 0;
     int outputErrors = 0;
+    // Entries that went through the decoder, and those of them that stopped
+    // at a decoder fault or ended at a size other than their header's (what
+    // one format's data run through the other's decoder does).
+    int decoded = 0;
+    int decodedBadly = 0;
+    // Files that were there before the run and were replaced, each counted
+    // once, the first few by name; the names this run has written.
+    int replaced = 0;
+    std::vector<std::string> firstReplaced;
+    std::set<std::string> written;
+    // Entries saved, and those of them whose header cannot be right for the
+    // volume format in use but is right read the other way.
+    int saved = 0;
+    int volumeFormatMisfits = 0;
+    // Every entry's volume offset, in order: where the next entry starts.
+    std::vector<uint32_t> offsets;
 };
 
 SaveCounts listDirectories(const Archive& archive, const RunSettings& settings);
@@ -22,7 +44,8 @@ SaveCounts listDirectories(const Archive& archive, const RunSettings& settings);
 // Saves one entry (0-based index) to "<id>.<extension>" in the current
 // directory and appends the outcome to its listing line: " Saving...", the
 // decoder's messages, then " -> Saved ok! (packed->unpacked)", " Can't open
-// volume!", " Output error!" or a memory error on a line of its own.
-SaveOutcome extractEntry(const Archive& archive, size_t entry, const RunSettings& settings);
+// volume!", " Output error!" or a memory error on a line of its own. Counts
+// what the hints need in `counts`.
+SaveOutcome extractEntry(const Archive& archive, size_t entry, const RunSettings& settings, SaveCounts& counts);
 
 }  // namespace ploxen

@@ -33,6 +33,7 @@ int runPloxen(int argc, const char* const* argv) {
     RunSeen seen;
     seen.settings = &settings;
     seen.notes = &notes;
+    seen.argc = argc;
     seen.argv = argv;
 
     ArchiveOptions options;
@@ -58,6 +59,7 @@ int runPloxen(int argc, const char* const* argv) {
     console::printText(stdout, "Volume name: %s\n", settings.volumeName);
 
     seen.archive = archive.get();
+    printEarlyHints(seen);
     seen.saved = listDirectories(*archive, settings);
     console::flushStandardOutput();
     printHints(seen);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 
 #include "listing.h"
@@ -6,6 +7,12 @@
 
 namespace ploxen {
 namespace {
+
+// The replaced files a hint names before it says how many more.
+constexpr size_t kReplacedNamesShown = 3;
+
+// An entry's header in the volume: 9 bytes in volume format 1, 13 in 32.
+constexpr uint64_t volumeHeaderLength(int32_t volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
 
 // The decoders' own words for what stopped them.
 const char* decoderMessage(Status status) {
@@ -39,7 +46,7 @@ void printDecoderMessages(const EntryRead& read, int32_t unpackingMode) {
 // and opening it never waits). The file is opened before it is emptied so
 // that the check sees the file the name really reaches, through links
 // included.
-bool createOutputFile(const Archive& archive, const char* name, output::OutputFile& file) {
+bool createOutputFile(const Archive& archive, const char* name, output::OutputFile& file, SaveCounts& counts) {
     output::OpenRules rules;
     rules.replace = true;
     rules.regularOnly = true;
@@ -48,7 +55,20 @@ bool createOutputFile(const Archive& archive, const char* name, output::OutputFi
         output::discardOutput(file);
         return false;
     }
+    // A file this run did not write, replaced: the hints count it, once.
+    if (counts.written.insert(name).second && file.reached == output::Reached::RegularFile) {
+        ++counts.replaced;
+        if (counts.firstReplaced.size() < kReplacedNamesShown) counts.firstReplaced.push_back(name);
+    }
     return true;
+}
+
+// Whether a decoded entry came out as its header says: no decoder fault,
+// and the size its header gives. (A volume that holds less than the header
+// claims is the volume's fault, not the decoder's.)
+bool decodedCleanly(const EntryRead& read) {
+    if (read.status == Status::VolumeShort) return true;
+    return read.status == Status::Ok && read.produced == read.header.unpackedSize;
 }
 
 // Writes the type header and the produced bytes, then grows the file to its
@@ -66,9 +86,35 @@ bool writeOutputFile(output::OutputFile& file, uint8_t typeByte, bool withHeader
     return false;
 }
 
+// Whether an entry's header cannot be right for a volume format: a packed
+// size with nothing to unpack, or packed bytes that reach past the volume's
+// end or into the next entry.
+bool headerCannotBeRight(const Archive& archive, const Entry& entry, const EntryHeader& header, int32_t volumeFormat,
+                         const std::vector<uint32_t>& offsets) {
+    if (header.unpackedSize == 0 && header.packedSize > 0) return true;
+    const uint64_t end = uint64_t{entry.volumeOffset} + volumeHeaderLength(volumeFormat) + header.packedSize;
+    uint64_t volumeSize = 0;
+    if (archiveVolumeSize(archive, volumeSize) && end > volumeSize) return true;
+    const auto next = std::upper_bound(offsets.begin(), offsets.end(), entry.volumeOffset);
+    return next != offsets.end() && end > *next;
+}
+
+// A saved entry whose header is wrong for the volume format in use and
+// right read the other way: the hints count them.
+bool misfitsVolumeFormat(const Archive& archive, size_t index, const EntryHeader& header,
+                         const std::vector<uint32_t>& offsets) {
+    const Entry& entry = archiveEntries(archive)[index];
+    const int32_t used = archiveLayout(archive).volumeFormat;
+    const int32_t other = used == kFormat1 ? kFormat32 : kFormat1;
+    EntryHeader otherHeader;
+    return headerCannotBeRight(archive, entry, header, used, offsets) &&
+           readEntryHeaderAs(archive, index, other, otherHeader) == Status::Ok &&
+           !headerCannotBeRight(archive, entry, otherHeader, other, offsets);
+}
+
 }  // namespace
 
-SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings& settings) {
+SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings& settings, SaveCounts& counts) {
     std::printf(" Saving...");
     // The library asks for the packed bytes' buffer, then the output's, and
     // never clears the output: an entry that claims gigabytes costs only
@@ -88,18 +134,24 @@ SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings
         return SaveOutcome::NoMemory;
     }
     printDecoderMessages(read, archiveLayout(archive).unpackingMode);
+    if (header.decoded) {
+        ++counts.decoded;
+        if (!decodedCleanly(read)) ++counts.decodedBadly;
+    }
 
     const Entry& entry = archiveEntries(archive)[index];
     char name[kOutputFileNameSize];
     outputFileName(entry.id, entry.type, name, sizeof name);
     output::OutputFile file;
-    if (!createOutputFile(archive, name, file) ||
+    if (!createOutputFile(archive, name, file, counts) ||
         !writeOutputFile(file, entry.type, settings.headerFlag == 1, data.get(), read.produced, header.unpackedSize)) {
         std::printf(" Output error!");
         return SaveOutcome::OutputError;
     }
     std::printf(" -> Saved ok! (%lx->%lx)", static_cast<unsigned long>(header.packedSize),
                 static_cast<unsigned long>(header.unpackedSize));
+    ++counts.saved;
+    if (misfitsVolumeFormat(archive, index, header, counts.offsets)) ++counts.volumeFormatMisfits;
     return SaveOutcome::Saved;
 }
 
