@@ -10,14 +10,14 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#else
-#include <unistd.h>
 
 // MinGW's start-up code expands wildcards in the arguments only when asked,
 // as a Unix shell would have done before the program starts.
 extern "C" {
 int _dowildcard = -1;
 }
+#else
+#include <unistd.h>
 #endif
 
 namespace ploxen::console {
