@@ -84,7 +84,7 @@ void BM_Lzs(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     state.SetLabel(kindName(kind));
     const Bytes packed = ploxen::test::lzsEncode(data(kind));
-    runDecoder(state, ploxen::lzsUnpack, packed, data(kind));
+    runDecoder(state, ploxen::core::lzsUnpack, packed, data(kind));
 }
 
 // The last argument picks the table walk (an index into kDclWalks); a walk
@@ -93,34 +93,34 @@ void BM_Dcl(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     const bool coded = state.range(1) != 0;
     const int k = static_cast<int>(state.range(2));
-    const ploxen::DclWalk walk = ploxen::kDclWalks[state.range(3)];
-    if (!ploxen::dclWalkAvailable(walk)) {
+    const ploxen::core::DclWalk walk = ploxen::core::kDclWalks[state.range(3)];
+    if (!ploxen::core::dclWalkAvailable(walk)) {
         state.SkipWithError("walk not available on this processor");
         return;
     }
     state.SetLabel(std::string(kindName(kind)) + (coded ? " coded" : " plain") + " k=" + std::to_string(k) + " " +
-                   ploxen::dclWalkName(walk));
+                   ploxen::core::dclWalkName(walk));
     const Bytes packed = ploxen::test::dclImplode(data(kind), coded, k);
     auto decoder = [walk](const uint8_t* in, size_t inSize, uint8_t* out, size_t outSize) {
-        return ploxen::dclExplodeWith(walk, in, inSize, out, outSize);
+        return ploxen::core::dclExplodeWith(walk, in, inSize, out, outSize);
     };
     runDecoder(state, decoder, packed, data(kind));
 }
 
 // The streaming decoders, fed 64 KiB of input at a time with 64 KiB of
 // output room, as ploxen-stream runs them.
-void runStreaming(benchmark::State& state, ploxen::StreamFormat format, const Bytes& packed, const Bytes& original) {
+void runStreaming(benchmark::State& state, ploxen::core::Codec format, const Bytes& packed, const Bytes& original) {
     constexpr size_t kChunk = 64 * 1024;
     Bytes output(original.size());
     Bytes room(kChunk);
     for (auto _ : state) {
-        ploxen::UnpackerHandle unpacker;
-        ploxen::createUnpacker(format, unpacker);
+        ploxen::core::UnpackerHandle unpacker;
+        ploxen::core::createUnpacker(format, unpacker);
         size_t taken = 0;
         size_t made = 0;
         for (;;) {
             const size_t piece = std::min(kChunk, packed.size() - taken);
-            const ploxen::StreamStep step = ploxen::unpackStream(*unpacker, packed.data() + taken, piece, room.data(),
+            const ploxen::core::StreamStep step = ploxen::core::unpackStream(*unpacker, packed.data() + taken, piece, room.data(),
                                                                  room.size(), taken + piece == packed.size());
             taken += step.consumed;
             std::memcpy(output.data() + made, room.data(), std::min(step.produced, output.size() - made));
@@ -137,7 +137,7 @@ void runStreaming(benchmark::State& state, ploxen::StreamFormat format, const By
 void BM_LzsStream(benchmark::State& state) {
     const int kind = static_cast<int>(state.range(0));
     state.SetLabel(kindName(kind));
-    runStreaming(state, ploxen::StreamFormat::Lzs, ploxen::test::lzsEncode(data(kind)), data(kind));
+    runStreaming(state, ploxen::core::Codec::Lzs, ploxen::test::lzsEncode(data(kind)), data(kind));
 }
 
 void BM_DclStream(benchmark::State& state) {
@@ -145,8 +145,8 @@ void BM_DclStream(benchmark::State& state) {
     const bool coded = state.range(1) != 0;
     const int k = static_cast<int>(state.range(2));
     state.SetLabel(std::string(kindName(kind)) + (coded ? " coded" : " plain") + " k=" + std::to_string(k) + " " +
-                   ploxen::dclWalkName(ploxen::dclBestWalk()));
-    runStreaming(state, ploxen::StreamFormat::Dcl, ploxen::test::dclImplode(data(kind), coded, k), data(kind));
+                   ploxen::core::dclWalkName(ploxen::core::dclBestWalk()));
+    runStreaming(state, ploxen::core::Codec::Dcl, ploxen::test::dclImplode(data(kind), coded, k), data(kind));
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ BENCHMARK(BM_DclStream)
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Lzs)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dcl)
-    ->ArgsProduct({{0, 1, 2}, {0, 1}, {4, 5, 6}, benchmark::CreateDenseRange(0, std::size(ploxen::kDclWalks) - 1, 1)})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {4, 5, 6}, benchmark::CreateDenseRange(0, std::size(ploxen::core::kDclWalks) - 1, 1)})
     ->ArgNames({"data", "coded", "k", "walk"})
     ->Unit(benchmark::kMillisecond);
 

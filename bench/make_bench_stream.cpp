@@ -49,7 +49,7 @@ Items blockItems(const Bytes& data) {
 struct BitOutput {
     std::FILE* file;
     Bytes buffer;
-    ploxen::pack::LsbFirstSink sink{&buffer};
+    ploxen::core::pack::LsbFirstSink sink{&buffer};
 
     void put(uint32_t value, int bits) {
         sink.put(value, bits);

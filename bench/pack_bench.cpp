@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 #include "tests/support/sample_data.h"
 #include "common/dcl_tables.h"
 
@@ -111,13 +111,13 @@ Costs costsOf(bool dcl, bool coded, uint32_t dictionary) {
     c.pairReach = dcl ? 256 : 2047;
     for (int b = 0; b < 256; ++b) c.literal[b] = 9;
     if (!dcl) return c;
-    for (ploxen::DclCodeTable row = ploxen::dclLiteralTable(); row->codeLength != ploxen::kDclTerminatorLength; ++row)
+    for (ploxen::core::DclCodeTable row = ploxen::core::dclLiteralTable(); row->codeLength != ploxen::core::kDclTerminatorLength; ++row)
         if (coded) c.literal[row->value] = 1u + row->codeLength;
-    for (ploxen::DclCodeTable row = ploxen::dclDistanceTable(); row->codeLength != ploxen::kDclTerminatorLength; ++row)
+    for (ploxen::core::DclCodeTable row = ploxen::core::dclDistanceTable(); row->codeLength != ploxen::core::kDclTerminatorLength; ++row)
         c.dclDistance[row->value] = row->codeLength;
-    for (ploxen::DclCodeTable row = ploxen::dclLengthTable(); row->codeLength != ploxen::kDclTerminatorLength; ++row) {
-        const uint32_t base = ploxen::dclBaseLength(row->value);
-        const int extra = ploxen::dclExtraBits(row->value);
+    for (ploxen::core::DclCodeTable row = ploxen::core::dclLengthTable(); row->codeLength != ploxen::core::kDclTerminatorLength; ++row) {
+        const uint32_t base = ploxen::core::dclBaseLength(row->value);
+        const int extra = ploxen::core::dclExtraBits(row->value);
         for (uint32_t length = base; length < base + (1u << extra) && length < 520; ++length)
             c.dclLength[length] = 1u + row->codeLength + static_cast<uint32_t>(extra);
     }
@@ -223,16 +223,16 @@ int main(int argc, char** argv) {
             const size_t optimal = optimalSize(data, costsOf(mode.dcl, mode.coded, mode.dictionary));
             std::printf("%-10s %-16s %5s %8.4f %7s %9s\n", kind.c_str(), mode.name, "opt",
                         static_cast<double>(optimal) / static_cast<double>(data.size()), "", "1.0000");
-            for (int level = ploxen::kMinLevel; level <= ploxen::kMaxLevel; ++level) {
-                ploxen::PackOptions options;
+            for (int level = ploxen::core::kMinLevel; level <= ploxen::core::kMaxLevel; ++level) {
+                ploxen::core::PackOptions options;
                 options.level = level;
                 options.codedLiterals = mode.coded;
                 options.dictionarySize = mode.dictionary;
-                Bytes out(ploxen::dclImplodeBound(data.size(), options) + ploxen::lzsPackBound(data.size()));
+                Bytes out(ploxen::core::dclImplodeBound(data.size(), options) + ploxen::core::lzsPackBound(data.size()));
                 const auto [packed, speed] = measure(data, [&] {
-                    const ploxen::PackResult r =
-                        mode.dcl ? ploxen::dclImplode(data.data(), data.size(), out.data(), out.size(), options)
-                                 : ploxen::lzsPack(data.data(), data.size(), out.data(), out.size(), options);
+                    const ploxen::core::PackResult r =
+                        mode.dcl ? ploxen::core::dclImplode(data.data(), data.size(), out.data(), out.size(), options)
+                                 : ploxen::core::lzsPack(data.data(), data.size(), out.data(), out.size(), options);
                     return r.produced;
                 });
                 std::printf("%-10s %-16s %5d %8.4f %7.1f %9.4f\n", kind.c_str(), mode.name, level,

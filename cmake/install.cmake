@@ -26,13 +26,9 @@ install(TARGETS ploxen_shared EXPORT ploxenTargets
 install(TARGETS ploxen_static EXPORT ploxenTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(FILES
-    include/ploxen/archive.hpp
-    include/ploxen/catalogue.hpp
-    include/ploxen/codecs.hpp
     include/ploxen/export.h
     include/ploxen/ploxen.h
     include/ploxen/ploxen.hpp
-    include/ploxen/status.hpp
     ${PROJECT_BINARY_DIR}/include/ploxen/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ploxen COMPONENT development)
 
@@ -47,6 +43,10 @@ install(FILES ${PROJECT_BINARY_DIR}/ploxenConfig.cmake ${PROJECT_BINARY_DIR}/plo
 
 # pkg-config finds the prefix from where the file lies, so the tree can move.
 file(RELATIVE_PATH PLOXEN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+# A static link (pkg-config --static) also takes the C++ run-time and the
+# definition that selects the static library's declarations.
+list(TRANSFORM PLOXEN_CXX_RUNTIME PREPEND -l OUTPUT_VARIABLE PLOXEN_PC_PRIVATE_LIBS)
+list(JOIN PLOXEN_PC_PRIVATE_LIBS " " PLOXEN_PC_PRIVATE_LIBS)
 configure_file(cmake/ploxen.pc.in ${PROJECT_BINARY_DIR}/ploxen.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ploxen.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 

@@ -12,6 +12,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <map> <volume> [entry number]\n", argv[0]);
         return 2;
     }
+    if (!ploxen::versionCompatible()) {
+        std::fprintf(stderr, "%s: built for libploxen %s, found %s\n", argv[0], PLOXEN_VERSION_TEXT,
+                     ploxen::versionText());
+        return 1;
+    }
     ploxen::ArchiveHandle archive;
     if (ploxen::openArchive(argv[1], argv[2], {}, archive) != ploxen::Status::Ok) {
         std::fprintf(stderr, "%s: cannot open %s\n", argv[0], argv[1]);

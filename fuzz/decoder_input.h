@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace ploxen::fuzz {
+namespace ploxen::core::fuzz {
 
 // Runs a decoder on heap copies of exactly the stream's and the output's
 // size, so that AddressSanitizer reports any access outside either, and
@@ -25,4 +25,4 @@ std::vector<uint8_t> decodeInput(Decoder decoder, const uint8_t* data, size_t si
     return output;
 }
 
-}  // namespace ploxen::fuzz
+}  // namespace ploxen::core::fuzz

@@ -2,6 +2,6 @@
 #include "unpack/lzs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ploxen::fuzz::decodeInput(ploxen::lzsUnpack, data, size);
+    ploxen::core::fuzz::decodeInput(ploxen::core::lzsUnpack, data, size);
     return 0;
 }

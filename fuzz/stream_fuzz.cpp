@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr size_t kOutputCap = 1 << 20;
 
 struct Outcome {
     std::vector<uint8_t> output;
-    ploxen::Status status = ploxen::Status::Ok;
+    ploxen::core::Status status = ploxen::core::Status::Ok;
     uint64_t consumed = 0;
 };
 
@@ -37,22 +37,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Outcome whole;
     whole.output.resize(kOutputCap);
     if (dcl) {
-        const ploxen::DclResult r = ploxen::dclExplode(packed.data(), packed.size(), whole.output.data(), kOutputCap);
+        const ploxen::core::DclResult r = ploxen::core::dclExplode(packed.data(), packed.size(), whole.output.data(), kOutputCap);
         whole.status = r.status;
         whole.consumed = r.consumed;
         whole.output.resize(r.produced);
     } else {
-        const ploxen::DecodeResult r = ploxen::lzsUnpack(packed.data(), packed.size(), whole.output.data(), kOutputCap);
+        const ploxen::core::DecodeResult r = ploxen::core::lzsUnpack(packed.data(), packed.size(), whole.output.data(), kOutputCap);
         whole.status = r.status;
         whole.consumed = r.consumed;
         whole.output.resize(r.produced);
     }
     const bool dictionaryTaken = !dcl || (packed.size() >= 2 && packed[1] >= 4 && packed[1] <= 6);
-    const bool overflowed = whole.status == ploxen::Status::OutputOverflow;
+    const bool overflowed = whole.status == ploxen::core::Status::OutputOverflow;
 
-    ploxen::UnpackerHandle unpacker;
-    if (ploxen::createUnpacker(dcl ? ploxen::StreamFormat::Dcl : ploxen::StreamFormat::Lzs, unpacker) !=
-        ploxen::Status::Ok)
+    ploxen::core::UnpackerHandle unpacker;
+    if (ploxen::core::createUnpacker(dcl ? ploxen::core::Codec::Dcl : ploxen::core::Codec::Lzs, unpacker) !=
+        ploxen::core::Status::Ok)
         std::abort();
     Outcome streamed;
     std::vector<uint8_t> room(4096);
@@ -61,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (;;) {
         if (taken == fed) fed += std::min<size_t>(1 + next(inputRange), packed.size() - fed);
         const size_t roomSize = next(8) == 0 ? 0 : 1 + next(static_cast<uint32_t>(room.size()));
-        const ploxen::StreamStep step = ploxen::unpackStream(*unpacker, packed.data() + taken, fed - taken,
+        const ploxen::core::StreamStep step = ploxen::core::unpackStream(*unpacker, packed.data() + taken, fed - taken,
                                                              room.data(), roomSize, fed == packed.size());
         if (step.consumed > fed - taken || step.produced > roomSize) std::abort();
         taken += step.consumed;
         streamed.output.insert(streamed.output.end(), room.begin(), room.begin() + static_cast<long>(step.produced));
         if (step.finished) {
             streamed.status = step.status;
-            streamed.consumed = ploxen::unpackerTotals(*unpacker).consumed;
+            streamed.consumed = ploxen::core::unpackerTotals(*unpacker).consumed;
             break;
         }
         if (streamed.output.size() > kOutputCap) break;

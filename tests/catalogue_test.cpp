@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ploxen/catalogue.hpp"
+#include "archive/catalogue.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 struct TypeCase {
@@ -43,4 +43,4 @@ TEST(Catalogue, EveryByteHasBothStringsOrNeither) {
 }
 
 }  // namespace
-}  // namespace ploxen
+}  // namespace ploxen::core

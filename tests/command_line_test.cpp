@@ -52,9 +52,9 @@ TEST(CommandLine, SwitchGroups) {
         testing::internal::CaptureStdout();
         parseCommandLine(static_cast<int>(argv.size()), argv.data(), settings);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.warnings);
-        EXPECT_EQ(settings.mapFormat, c.mapFormat);
-        EXPECT_EQ(settings.volumeFormat, c.volumeFormat);
-        EXPECT_EQ(settings.unpackingMode, c.unpackingMode);
+        EXPECT_EQ(static_cast<int32_t>(settings.mapFormat), c.mapFormat);
+        EXPECT_EQ(static_cast<int32_t>(settings.volumeFormat), c.volumeFormat);
+        EXPECT_EQ(static_cast<int32_t>(settings.unpackingMode), c.unpackingMode);
         EXPECT_EQ(settings.headerFlag, c.headerFlag);
         if (c.volumeName == nullptr)
             EXPECT_EQ(settings.volumeName, nullptr);

@@ -8,7 +8,7 @@
 #include "common/dcl_tables.h"
 #include "unpack/dcl_walk.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 struct TableCase {
@@ -156,4 +156,4 @@ TEST(DclTables, LengthRowsCoverTwoToFiveNineteenOnce) {
 }
 
 }  // namespace
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -7,7 +7,7 @@
 #include "tests/support/sample_data.h"
 #include "unpack/dcl.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 using test::bytesOf;
@@ -195,4 +195,4 @@ TEST(Dcl, RandomStreamsStayInBounds) {
 }
 
 }  // namespace
-}  // namespace ploxen
+}  // namespace ploxen::core

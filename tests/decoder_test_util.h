@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 #include "tests/support/sample_data.h"
 
 namespace ploxen::test {
+
+using namespace core;  // these helpers judge the library's own decoders
 
 // What a decoder reports: the status that stopped it and, for DCL, whether
 // each header byte is strange. Outcomes add up: a warning plus a fault.

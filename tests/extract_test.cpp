@@ -471,8 +471,8 @@ TEST(Extract, WrongVolumeFormatWritesOnlyWhatEachEntryReads) {
         const uint32_t offset = b.directories[static_cast<size_t>(i % 3)].entries[static_cast<size_t>(i / 3)].volumeOffset;
         uint8_t header[13] = {};
         for (size_t k = 0; k < 13 && offset + k < b.volume.size(); ++k) header[k] = b.volume[offset + k];
-        const uint32_t packed = readLe32(header + 3);
-        const uint32_t unpacked = readLe32(header + 7);
+        const uint32_t packed = core::readLe32(header + 3);
+        const uint32_t unpacked = core::readLe32(header + 7);
         const uint64_t held = b.volume.size() > offset + 13u ? b.volume.size() - offset - 13 : 0;
         const uint64_t read = std::min<uint64_t>({held, packed, packed >= unpacked ? unpacked : packed});
         const uint64_t produced = std::min<uint64_t>(unpacked, packed >= unpacked ? read : read * 32);

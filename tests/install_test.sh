@@ -2,8 +2,10 @@
 # Installs the build into a scratch prefix and checks what lands there: the
 # program, which lists the sample archive; a manual page that renders
 # without warnings; and the library, through the two examples built against
-# the installed tree alone (the C++ one with find_package, the C one with
-# pkg-config), which must save the same bytes as the program.
+# the installed tree alone (the C++ one, in C++17, with find_package; the C
+# one with pkg-config, shared and static, and from a C-only CMake project
+# with the static target), which must save the same bytes as the program.
+# The shared library exports C names only.
 # Usage: install_test.sh <build dir> <source dir>
 set -euo pipefail
 build=$1
@@ -41,11 +43,35 @@ cmake -S "$source/examples" -B "$scratch/example" -DCMAKE_PREFIX_PATH="$prefix" 
 cmake --build "$scratch/example" >/dev/null
 PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c99 -Wall -Wextra -Werror -o "$scratch/example/list_and_save_c" \
   "$source/examples/list_and_save.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs ploxen)
+# Static, with what pkg-config --static adds: the static library's
+# definition and the C++ run-time, linked by the C compiler.
+PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c99 -Wall -Wextra -Werror -o "$scratch/example/list_and_save_c_static" \
+  "$source/examples/list_and_save.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --static --cflags ploxen) \
+  "$libdir/libploxen.a" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --static --libs-only-l ploxen | sed 's/-lploxen//')
+# A project that knows only C, linking the static target.
+mkdir -p "$scratch/c-only"
+cat >"$scratch/c-only/CMakeLists.txt" <<END
+cmake_minimum_required(VERSION 3.20)
+project(c_only LANGUAGES C)
+find_package(ploxen 1 REQUIRED)
+add_executable(list_and_save_c_cmake "$source/examples/list_and_save.c")
+target_link_libraries(list_and_save_c_cmake PRIVATE ploxen::ploxen_static)
+END
+cmake -S "$scratch/c-only" -B "$scratch/c-only/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$scratch/c-only/build" >/dev/null
+cp "$scratch/c-only/build/list_and_save_c_cmake" "$scratch/example/"
+for static in list_and_save_c_static list_and_save_c_cmake; do
+  ! ldd "$scratch/example/$static" | grep -q libploxen || { echo "$static links the shared library"; exit 1; }
+done
 
-mkdir -p "$scratch/by-program" "$scratch/by-c" "$scratch/by-cpp"
+# Only the C interface is exported (and the version node of its names).
+others=$(nm -D --defined-only "$libdir/libploxen.so" | awk '{print $3}' | grep -v -e '^ploxen_' -e '^PLOXEN_1$' || true)
+[ -z "$others" ] || { echo "the shared library exports more than the C interface:"; echo "$others"; exit 1; }
+
+mkdir -p "$scratch/by-program" "$scratch/by-c" "$scratch/by-cpp" "$scratch/by-c_static" "$scratch/by-c_cmake"
 (cd "$scratch/by-program" && "$prefix/bin/ploxen" "/n$source/samples/gen1/resource.000" \
   "$(realpath --relative-to=. "$source/samples/gen1/resource.map")" 2 >/dev/null)
-for example in c cpp; do
+for example in c cpp c_static c_cmake; do
   listing=$(cd "$scratch/by-$example" && LD_LIBRARY_PATH=$libdir "$scratch/example/list_and_save_$example" \
     "$source/samples/gen1/resource.map" "$source/samples/gen1/resource.000" 2)
   grep -q "^  #2 id 12 at 136$" <<<"$listing" || { echo "the $example example did not list the sample:"; echo "$listing"; exit 1; }

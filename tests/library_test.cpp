@@ -31,12 +31,14 @@ Bytes textOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 ArchiveHandle openInMemory(const Bytes& map, const Bytes& volume, ArchiveOptions options = {}) {
     ArchiveHandle archive;
-    EXPECT_EQ(openArchiveInMemory(map, volume.data(), volume.size(), options, archive), Status::Ok);
+    EXPECT_EQ(openArchiveInMemory(map.data(), map.size(), volume.data(), volume.size(), options, archive), Status::Ok);
     return archive;
 }
 
 TEST(Library, VersionInOnePlace) {
     EXPECT_STREQ(versionText(), PLOXEN_VERSION_TEXT);
+    EXPECT_EQ(versionNumber(), static_cast<uint32_t>(PLOXEN_VERSION_NUMBER));
+    EXPECT_TRUE(versionCompatible());
     EXPECT_EQ(std::to_string(PLOXEN_VERSION_MAJOR) + "." + std::to_string(PLOXEN_VERSION_MINOR) + "." +
                   std::to_string(PLOXEN_VERSION_PATCH),
               PLOXEN_VERSION_TEXT);
@@ -44,8 +46,8 @@ TEST(Library, VersionInOnePlace) {
 
 TEST(Library, EveryStatusHasItsOwnText) {
     std::set<std::string> texts;
-    for (int s = 0; s <= static_cast<int>(Status::BufferTooSmall); ++s) texts.insert(statusText(static_cast<Status>(s)));
-    EXPECT_EQ(texts.size(), static_cast<size_t>(Status::BufferTooSmall) + 1);
+    for (int s = 0; s <= static_cast<int>(Status::SizeUnknown); ++s) texts.insert(statusText(static_cast<Status>(s)));
+    EXPECT_EQ(texts.size(), static_cast<size_t>(Status::SizeUnknown) + 1);
     EXPECT_STREQ(statusText(static_cast<Status>(99)), "unknown status");
 }
 
@@ -68,12 +70,12 @@ TEST(Library, IndexOfAMapInMapOrder) {
     const ArchiveHandle archive = openInMemory(kExampleMap, {});
     ASSERT_NE(archive, nullptr);
     const ArchiveLayout layout = archiveLayout(*archive);
-    EXPECT_EQ(layout.mapFormat, kFormat1);
+    EXPECT_EQ(layout.mapFormat, Generation::One);
     EXPECT_TRUE(layout.mapFormatDetected);
     EXPECT_EQ(layout.entryLength, 5);
     EXPECT_FALSE(archiveHasVolume(*archive));
     uint64_t volumeSize = 1;
-    EXPECT_FALSE(archiveVolumeSize(*archive, volumeSize));
+    EXPECT_EQ(archiveVolumeSize(*archive, volumeSize), Status::NoVolume);
     const MapShape shape = archiveMapShape(*archive);
     EXPECT_EQ(shape.size, 26u);
     EXPECT_EQ(shape.descriptors, 3u);
@@ -112,17 +114,19 @@ TEST(Library, DefaultsFollowMapThenVolumeFormat) {
     struct Case {
         uint8_t firstType;
         ArchiveOptions options;
-        int32_t wantMap, wantVolume, wantMode;
+        int32_t wantMap, wantVolume;
+        Codec wantCodec;
         bool detected;
         const char* wantName;
     };
     const Case cases[] = {
-        {0x80, {}, 1, 1, 1, true, "resource.000"},
-        {0x02, {}, 32, 32, 32, true, "reszeb.000"},
-        {0x80, {0, 32, 0}, 1, 32, 32, true, "reszeb.000"},  // the mode follows the volume format
-        {0x02, {1, 0, 0}, 1, 1, 1, false, "resource.000"},
-        {0x80, {0, 0, 32}, 1, 1, 32, true, "resource.000"},
-        {0x80, {7, 2, -1}, 1, 1, 1, true, "resource.000"},  // values other than 1 and 32 count as unset
+        {0x80, {}, 1, 1, Codec::Dcl, true, "resource.000"},
+        {0x02, {}, 32, 32, Codec::Lzs, true, "reszeb.000"},
+        // The unpacking mode follows the volume format.
+        {0x80, {Generation::Auto, Generation::ThirtyTwo}, 1, 32, Codec::Lzs, true, "reszeb.000"},
+        {0x02, {Generation::One}, 1, 1, Codec::Dcl, false, "resource.000"},
+        {0x80, {Generation::Auto, Generation::Auto, Codec::Lzs}, 1, 1, Codec::Lzs, true, "resource.000"},
+        {0x02, {Generation::Auto, Generation::Auto, Codec::Dcl}, 32, 32, Codec::Dcl, true, "reszeb.000"},
     };
     const test::ScratchDirectory dir;
     for (const Case& c : cases) {
@@ -131,9 +135,9 @@ TEST(Library, DefaultsFollowMapThenVolumeFormat) {
         ArchiveHandle archive;
         ASSERT_EQ(openArchive(dir.file("test.map").c_str(), nullptr, c.options, archive), Status::Ok);
         const ArchiveLayout layout = archiveLayout(*archive);
-        EXPECT_EQ(layout.mapFormat, c.wantMap);
-        EXPECT_EQ(layout.volumeFormat, c.wantVolume);
-        EXPECT_EQ(layout.unpackingMode, c.wantMode);
+        EXPECT_EQ(static_cast<int32_t>(layout.mapFormat), c.wantMap);
+        EXPECT_EQ(static_cast<int32_t>(layout.volumeFormat), c.wantVolume);
+        EXPECT_EQ(layout.unpacking, c.wantCodec);
         EXPECT_EQ(layout.mapFormatDetected, c.detected);
         EXPECT_EQ(layout.entryLength, c.wantMap == 1 ? 5 : 6);
         EXPECT_STREQ(archiveVolumeName(*archive), c.wantName);  // in the current directory, as the program
@@ -147,7 +151,7 @@ TEST(Library, FilesThatCannotBeOpened) {
     EXPECT_EQ(openArchive(dir.file("missing.map").c_str(), nullptr, {}, archive), Status::CannotOpen);
     EXPECT_EQ(archive, nullptr);
     EXPECT_EQ(openArchive(dir.path.c_str(), nullptr, {}, archive), Status::CannotOpen);  // a directory
-    EXPECT_EQ(openArchive(nullptr, nullptr, {}, archive), Status::CannotOpen);
+    EXPECT_EQ(openArchive(nullptr, nullptr, {}, archive), Status::InvalidArgument);
     // A volume that can't be opened: the archive lists, and reading says why.
     test::writeFile(dir.file("test.map"), kExampleMap);
     ASSERT_EQ(openArchive(dir.file("test.map").c_str(), dir.file("missing.000").c_str(), {}, archive), Status::Ok);
@@ -176,10 +180,11 @@ TEST(Library, ReadingEntriesWholeShortAndDamaged) {
     b.addPacked(2, 4, lzs, cut);                                        // 3: holds more than it claims
     b.addPacked(2, 5, {0xC0, 0x98, 0x00}, 8);                           // 4: reaches before the start
     b.directories[0].entries.push_back({6, 0x7FFFFFF0});                // 5: past the end
-    b.add(2, 7, 64, 64, textOf("only these"));                          // 6: volume ends early
+    b.addPacked(2, 8, lzs, 5000);                                       // 6: ends before its size
+    b.add(2, 7, 64, 64, textOf("only these"));                          // 7: volume ends early
     const ArchiveHandle archive = openInMemory(b.map(), b.volume);
     uint64_t volumeSize = 0;
-    EXPECT_TRUE(archiveVolumeSize(*archive, volumeSize));
+    EXPECT_EQ(archiveVolumeSize(*archive, volumeSize), Status::Ok);
     EXPECT_EQ(volumeSize, b.volume.size());
     struct Case {
         size_t entry;
@@ -194,15 +199,16 @@ TEST(Library, ReadingEntriesWholeShortAndDamaged) {
         {3, Status::OutputOverflow, cut, Bytes(text.begin(), text.begin() + cut)},
         {4, Status::DictionaryUnderflow, 0, {}},
         {5, Status::VolumeShort, 0, {}},
-        {6, Status::VolumeShort, 10, textOf("only these")},
+        {6, Status::SizeMismatch, 4000, text},
+        {7, Status::VolumeShort, 10, textOf("only these")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
         EntryHeader header;
         ASSERT_EQ(readEntryHeader(*archive, c.entry, header), Status::Ok);
-        // Bytes nothing produced are left as they were, but for the few a
-        // copy may use as scratch.
-        Bytes output(header.unpackedSize, 0xAA);
+        // Bytes nothing produced are left as they were, in the entry's
+        // size and past it.
+        Bytes output(header.unpackedSize + 64, 0xAA);
         const EntryRead read = readEntry(*archive, c.entry, output.data(), output.size());
         EXPECT_EQ(read.status, c.status);
         EXPECT_EQ(read.header.unpackedSize, header.unpackedSize);
@@ -215,23 +221,25 @@ TEST(Library, ReadingEntriesWholeShortAndDamaged) {
             EXPECT_EQ(read.produced, c.produced);
         }
         EXPECT_TRUE(std::equal(c.starts.begin(), c.starts.end(), output.begin()));
-        const size_t untouched = std::min(output.size(), read.produced + kOutputScratchBytes);
-        EXPECT_TRUE(std::all_of(output.begin() + static_cast<long>(untouched), output.end(),
+        EXPECT_TRUE(std::all_of(output.begin() + static_cast<long>(read.produced), output.end(),
                                 [](uint8_t v) { return v == 0xAA; }));
+        // A buffer comes back whenever it holds the entry or any of its bytes.
         Buffer allocated;
         const EntryRead again = readEntryAllocated(*archive, c.entry, allocated);
         EXPECT_EQ(again.status, c.status);
-        ASSERT_NE(allocated, nullptr);
+        EXPECT_EQ(again.produced, read.produced);
+        ASSERT_EQ(allocated != nullptr, c.status == Status::Ok || read.produced != 0);
+        if (allocated == nullptr) continue;
         EXPECT_TRUE(std::equal(output.begin(), output.begin() + static_cast<long>(read.produced), allocated.get()));
     }
     // The packed bytes as the volume holds them.
     EntryHeader header;
-    ASSERT_EQ(readEntryHeader(*archive, 6, header), Status::Ok);
+    ASSERT_EQ(readEntryHeader(*archive, 7, header), Status::Ok);
     EXPECT_TRUE(header.volumeShort);
     EXPECT_EQ(header.packedToRead, 10u);
     Bytes packed(64);
     size_t held = 0;
-    EXPECT_EQ(readPackedBytes(*archive, 6, packed.data(), packed.size(), held), Status::VolumeShort);
+    EXPECT_EQ(readPackedBytes(*archive, 7, packed.data(), packed.size(), held), Status::VolumeShort);
     EXPECT_EQ(held, 10u);
     EXPECT_EQ(readPackedBytes(*archive, 1, packed.data(), 3, held), Status::Ok);
     EXPECT_TRUE(std::equal(lzs.begin(), lzs.begin() + 3, packed.begin()));
@@ -249,12 +257,12 @@ TEST(Library, DclEntriesReportTheirHeaderBytes) {
     EntryRead read = readEntry(*archive, 0, output.data(), output.size());
     EXPECT_EQ(read.status, Status::Ok);
     EXPECT_EQ(output, text);
-    EXPECT_EQ(read.dcl.literalMode, 1);
-    EXPECT_EQ(read.dcl.dictionaryBits, 6);
+    EXPECT_EQ(read.literalMode, 1);
+    EXPECT_EQ(read.dictionaryBits, 6);
     read = readEntry(*archive, 1, output.data(), output.size());
     EXPECT_EQ(read.status, Status::DictionarySizeOutOfRange);
-    EXPECT_EQ(read.dcl.dictionaryBits, 0x40);
-    EXPECT_TRUE(dclDictionarySizeStrange(read.dcl.dictionaryBits));
+    EXPECT_EQ(read.dictionaryBits, 0x40);
+    EXPECT_TRUE(dclDictionarySizeStrange(read.dictionaryBits));
 }
 
 TEST(Library, CallsThatAreRefused) {
@@ -274,13 +282,65 @@ TEST(Library, CallsThatAreRefused) {
     EXPECT_EQ(readEntryAllocated(*archive, 5, buffer).status, Status::NoSuchEntry);
     EXPECT_EQ(buffer, nullptr);
     ArchiveHandle other;
-    EXPECT_EQ(openArchiveInMemory({}, nullptr, 5, {}, other), Status::InvalidArgument);
-    EXPECT_EQ(openArchiveInMemory(std::span<const uint8_t>(static_cast<const uint8_t*>(nullptr), 3), nullptr, 0, {},
-                                  other),
-              Status::InvalidArgument);
+    EXPECT_EQ(openArchiveInMemory(nullptr, 0, nullptr, 5, {}, other), Status::InvalidArgument);
+    EXPECT_EQ(openArchiveInMemory(nullptr, 3, nullptr, 0, {}, other), Status::InvalidArgument);
+    // Values outside the enumerations are refused, never taken for Auto.
+    ArchiveOptions wrong;
+    wrong.unpacking = static_cast<Codec>(32);
+    EXPECT_EQ(openArchiveInMemory(map.data(), map.size(), nullptr, 0, wrong, other), Status::InvalidArgument);
+    wrong = {};
+    wrong.mapFormat = static_cast<Generation>(3);
+    EXPECT_EQ(openArchiveInMemory(map.data(), map.size(), nullptr, 0, wrong, other), Status::InvalidArgument);
+    EXPECT_EQ(other, nullptr);
     // An empty map is a map with no directory: generation 1, nothing listed.
-    EXPECT_EQ(openArchiveInMemory({}, nullptr, 0, {}, other), Status::Ok);
+    EXPECT_EQ(openArchiveInMemory(nullptr, 0, nullptr, 0, {}, other), Status::Ok);
     EXPECT_TRUE(archiveEntries(*other).empty());
+}
+
+TEST(Library, FindsAnEntryByTypeAndId) {
+    ArchiveBuilder b;
+    b.addStored(0x82, 7, textOf("first"));
+    b.addStored(0x82, 9, textOf("second"));
+    b.addStored(0x83, 7, textOf("other type"));
+    const ArchiveHandle archive = openInMemory(b.map(), b.volume);
+    size_t index = 99;
+    EXPECT_EQ(findEntry(*archive, 0x83, 7, index), Status::Ok);
+    EXPECT_EQ(index, 2u);
+    EXPECT_EQ(findEntry(*archive, 0x82, 9, index), Status::Ok);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(archiveEntry(*archive, index).id, 9);
+    EXPECT_EQ(findEntry(*archive, 0x03, 7, index), Status::NoSuchEntry);  // the byte whole, top bit included
+}
+
+TEST(Library, PackerTellsItsTotals) {
+    const Bytes text = test::textLikeBytes(5000, 4);
+    PackOptions options;
+    options.dictionarySize = 1024;
+    PackerHandle packer;
+    ASSERT_EQ(createPacker(Codec::Dcl, options, packer), Status::Ok);
+    Bytes out(dclImplodeBound(text.size(), options));
+    size_t taken = 0;
+    size_t made = 0;
+    StreamStep step;
+    do {
+        const size_t give = std::min<size_t>(700, text.size() - taken);
+        step = packStream(*packer, text.data() + taken, give, out.data() + made, 50, taken + give == text.size());
+        taken += step.consumed;
+        made += step.produced;
+        const StreamTotals totals = packerTotals(*packer);
+        EXPECT_EQ(totals.consumed, taken);
+        EXPECT_EQ(totals.produced, made);
+    } while (!step.finished && made + 50 <= out.size());
+    ASSERT_TRUE(step.finished);
+    const StreamTotals totals = packerTotals(*packer);
+    EXPECT_TRUE(totals.headerDone);
+    EXPECT_EQ(totals.literalMode, 0);
+    EXPECT_EQ(totals.dictionaryBits, 4);
+    Bytes back(text.size());
+    const DecodeResult r = dclExplode(out.data(), made, back.data(), back.size());
+    EXPECT_EQ(r.status, Status::Ok);
+    EXPECT_EQ(r.consumed, made);
+    EXPECT_EQ(back, text);
 }
 
 TEST(Library, DecodersOnNullAndEmptyBuffers) {
@@ -291,7 +351,7 @@ TEST(Library, DecodersOnNullAndEmptyBuffers) {
     EXPECT_EQ(dclExplode(out, 1, nullptr, 4).status, Status::InvalidArgument);
     // Nothing at all is a stream that ends before its end marker.
     EXPECT_EQ(lzsUnpack(nullptr, 0, nullptr, 0).status, Status::TruncatedInput);
-    const DclResult dcl = dclExplode(nullptr, 0, nullptr, 0);
+    const DecodeResult dcl = dclExplode(nullptr, 0, nullptr, 0);
     EXPECT_EQ(dcl.status, Status::TruncatedInput);
     EXPECT_EQ(dcl.produced, 0u);
     // An end marker alone into no output at all.
@@ -341,10 +401,14 @@ TEST(Library, NoMemoryWhenABufferCannotBeHad) {
         const rlimit limit{256ul << 20, 256ul << 20};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(3);
         ArchiveHandle archive;
-        if (openArchiveInMemory(map, b.volume.data(), b.volume.size(), {}, archive) != Status::Ok) _exit(4);
+        if (openArchiveInMemory(map.data(), map.size(), b.volume.data(), b.volume.size(), {}, archive) != Status::Ok)
+            _exit(4);
         Buffer buffer;
         const EntryRead read = readEntryAllocated(*archive, 0, buffer);
-        _exit(read.status == Status::NoMemory && buffer == nullptr && read.header.unpackedSize == 0xF0000000u ? 0 : 1);
+        _exit(read.status == Status::NoMemory && buffer == nullptr && read.header.unpackedSize == 0xF0000000u &&
+                      read.packedBuffer != 0 && read.outputBuffer == 0
+                  ? 0
+                  : 1);
     }
     int status = 0;
     waitpid(child, &status, 0);

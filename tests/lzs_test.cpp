@@ -7,7 +7,7 @@
 #include "tests/support/sample_data.h"
 #include "unpack/lzs.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 using test::bytesOf;
@@ -220,4 +220,4 @@ TEST(Lzs, RandomStreamsStayInBounds) {
 }
 
 }  // namespace
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 #include "tests/decoder_test_util.h"
 #include "tests/support/sample_data.h"
 #include "common/dcl_tables.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes pack(StreamFormat format, const Bytes& data, const PackOptions& options) {
-    const size_t bound = format == StreamFormat::Dcl ? dclImplodeBound(data.size(), options) : lzsPackBound(data.size());
+Bytes pack(Codec format, const Bytes& data, const PackOptions& options) {
+    const size_t bound = format == Codec::Dcl ? dclImplodeBound(data.size(), options) : lzsPackBound(data.size());
     Bytes out(bound);
-    const PackResult r = format == StreamFormat::Dcl ? dclImplode(data.data(), data.size(), out.data(), out.size(), options)
+    const PackResult r = format == Codec::Dcl ? dclImplode(data.data(), data.size(), out.data(), out.size(), options)
                                                      : lzsPack(data.data(), data.size(), out.data(), out.size(), options);
     EXPECT_EQ(r.status, Status::Ok);
     EXPECT_LE(r.produced, bound);
@@ -30,9 +30,9 @@ Bytes pack(StreamFormat format, const Bytes& data, const PackOptions& options) {
     return out;
 }
 
-Bytes unpack(StreamFormat format, const Bytes& packed, size_t size, Status& status, size_t& consumed) {
+Bytes unpack(Codec format, const Bytes& packed, size_t size, Status& status, size_t& consumed) {
     Bytes out(size + 16);
-    if (format == StreamFormat::Dcl) {
+    if (format == Codec::Dcl) {
         const DclResult r = dclExplode(packed.data(), packed.size(), out.data(), out.size());
         status = r.status;
         consumed = r.consumed;
@@ -143,19 +143,19 @@ size_t checkLzsStream(const Bytes& packed) {
 }
 
 struct Mode {
-    StreamFormat format;
+    Codec format;
     bool coded;
     uint32_t dictionary;
     std::string name() const {
-        return format == StreamFormat::Lzs ? "lzs"
+        return format == Codec::Lzs ? "lzs"
                                            : std::string("dcl ") + (coded ? "coded " : "plain ") + std::to_string(dictionary);
     }
 };
 
 std::vector<Mode> modes() {
-    std::vector<Mode> all = {{StreamFormat::Lzs, false, 4096}};
+    std::vector<Mode> all = {{Codec::Lzs, false, 4096}};
     for (const bool coded : {false, true})
-        for (const uint32_t dictionary : {1024u, 2048u, 4096u}) all.push_back({StreamFormat::Dcl, coded, dictionary});
+        for (const uint32_t dictionary : {1024u, 2048u, 4096u}) all.push_back({Codec::Dcl, coded, dictionary});
     return all;
 }
 
@@ -199,7 +199,7 @@ TEST(Pack, EveryLevelAndModeRoundTripsAsAValidStream) {
                 ASSERT_EQ(consumed, packed.size());
                 ASSERT_TRUE(back == data);
                 const int k = mode.dictionary == 1024 ? 4 : mode.dictionary == 2048 ? 5 : 6;
-                const size_t walked = mode.format == StreamFormat::Dcl ? checkDclStream(packed, mode.coded, k)
+                const size_t walked = mode.format == Codec::Dcl ? checkDclStream(packed, mode.coded, k)
                                                                        : checkLzsStream(packed);
                 ASSERT_EQ(walked, data.size());
             }
@@ -247,16 +247,16 @@ TEST(Pack, IncompressibleInputStaysWithinTheBound) {
         options.codedLiterals = mode.coded;
         options.dictionarySize = mode.dictionary;
         const Bytes data = test::randomBytes(100000, 2);
-        const size_t bound = mode.format == StreamFormat::Dcl ? dclImplodeBound(data.size(), options)
+        const size_t bound = mode.format == Codec::Dcl ? dclImplodeBound(data.size(), options)
                                                               : lzsPackBound(data.size());
         Bytes out(bound);
-        const PackResult r = mode.format == StreamFormat::Dcl
+        const PackResult r = mode.format == Codec::Dcl
                                  ? dclImplode(data.data(), data.size(), out.data(), out.size(), options)
                                  : lzsPack(data.data(), data.size(), out.data(), out.size(), options);
         EXPECT_EQ(r.status, Status::Ok) << mode.name();
         // One byte short of what it needs: the packer says so.
         Bytes small(r.produced - 1);
-        const PackResult cut = mode.format == StreamFormat::Dcl
+        const PackResult cut = mode.format == Codec::Dcl
                                    ? dclImplode(data.data(), data.size(), small.data(), small.size(), options)
                                    : lzsPack(data.data(), data.size(), small.data(), small.size(), options);
         EXPECT_EQ(cut.status, Status::OutputOverflow) << mode.name();
@@ -319,7 +319,7 @@ TEST(Pack, RefusedOptions) {
     EXPECT_EQ(dclImplode(in, 4, out, 64, options).status, Status::InvalidArgument);
     EXPECT_EQ(lzsPack(nullptr, 4, out, 64).status, Status::InvalidArgument);
     PackerHandle packer;
-    EXPECT_EQ(createPacker(StreamFormat::Dcl, options, packer), Status::InvalidArgument);
+    EXPECT_EQ(createPacker(Codec::Dcl, options, packer), Status::InvalidArgument);
 }
 
 // Streams that pin the format's corners: the longest and shortest copies,
@@ -329,7 +329,7 @@ TEST(Pack, CornersOfTheFormat) {
     Bytes run(601, 'a');
     PackOptions options;
     options.level = 9;
-    Bytes packed = pack(StreamFormat::Dcl, run, options);
+    Bytes packed = pack(Codec::Dcl, run, options);
     EXPECT_EQ(checkDclStream(packed, false, 6), run.size());
     // A block repeated exactly at the dictionary's reach, 4096 bytes back,
     // and a pair repeated 256 bytes back: both copies just within reach.
@@ -338,10 +338,10 @@ TEST(Pack, CornersOfTheFormat) {
     edge.insert(edge.end(), head.begin(), head.end());
     for (const uint32_t dictionary : {1024u, 4096u}) {
         options.dictionarySize = dictionary;
-        packed = pack(StreamFormat::Dcl, edge, options);
+        packed = pack(Codec::Dcl, edge, options);
         Status status;
         size_t consumed = 0;
-        EXPECT_EQ(unpack(StreamFormat::Dcl, packed, edge.size(), status, consumed), edge);
+        EXPECT_EQ(unpack(Codec::Dcl, packed, edge.size(), status, consumed), edge);
         EXPECT_EQ(checkDclStream(packed, false, dictionary == 1024 ? 4 : 6), edge.size());
         // Within 4096 the 40 bytes are one copy; with 1024 they are literals.
         EXPECT_LT(packed.size(), dictionary == 4096 ? 2 + 4096 * 9 / 8 + 12 : 2 + 4136 * 9 / 8 + 4);
@@ -350,10 +350,10 @@ TEST(Pack, CornersOfTheFormat) {
     pairs.push_back(pairs[44]);
     pairs.push_back(pairs[45]);  // a pair 256 bytes back
     options.dictionarySize = 4096;
-    packed = pack(StreamFormat::Dcl, pairs, options);
+    packed = pack(Codec::Dcl, pairs, options);
     EXPECT_EQ(checkDclStream(packed, false, 6), pairs.size());
-    EXPECT_EQ(checkLzsStream(pack(StreamFormat::Lzs, pairs, options)), pairs.size());
+    EXPECT_EQ(checkLzsStream(pack(Codec::Lzs, pairs, options)), pairs.size());
 }
 
 }  // namespace
-}  // namespace ploxen
+}  // namespace ploxen::core

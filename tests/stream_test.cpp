@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 #include "tests/decoder_test_util.h"
 #include "tests/support/dcl_encoder.h"
 #include "tests/support/lzs_encoder.h"
 #include "tests/support/sample_data.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -24,11 +24,11 @@ struct Outcome {
     uint64_t consumed = 0;
 };
 
-Outcome whole(StreamFormat format, const Bytes& packed) {
+Outcome whole(Codec format, const Bytes& packed) {
     // Large enough never to overflow for the streams below.
     Bytes output(size_t{1} << 20);
     Outcome o;
-    if (format == StreamFormat::Lzs) {
+    if (format == Codec::Lzs) {
         const DecodeResult r = lzsUnpack(packed.data(), packed.size(), output.data(), output.size());
         o.status = r.status;
         o.consumed = r.consumed;
@@ -46,7 +46,7 @@ Outcome whole(StreamFormat format, const Bytes& packed) {
 // Feeds the input in pieces whose sizes `nextIn` gives, with output room
 // of the sizes `nextOut` gives.
 template <typename NextIn, typename NextOut>
-Outcome streamed(StreamFormat format, const Bytes& packed, NextIn nextIn, NextOut nextOut) {
+Outcome streamed(Codec format, const Bytes& packed, NextIn nextIn, NextOut nextOut) {
     UnpackerHandle unpacker;
     EXPECT_EQ(createUnpacker(format, unpacker), Status::Ok);
     Outcome o;
@@ -81,7 +81,7 @@ Outcome streamed(StreamFormat format, const Bytes& packed, NextIn nextIn, NextOu
 // Every input chunk size from 1 to 64 for short streams (a few for long
 // ones), 64 KiB chunks, all at once, and random cuts with random room; or,
 // `quick`, three of those.
-void expectSame(StreamFormat format, const Bytes& packed, const std::string& what, bool quick = false) {
+void expectSame(Codec format, const Bytes& packed, const std::string& what, bool quick = false) {
     SCOPED_TRACE(what);
     const Outcome reference = whole(format, packed);
     auto check = [&](const Outcome& o, const std::string& how) {
@@ -126,17 +126,17 @@ TEST(Stream, DclMatchesTheWholeBufferDecoder) {
         {"header only", {0x00, 0x05}},
         {"trailing bytes", withTail({0x00, 0x04, 0xC2, 0x88, 0x95, 0x23, 0xE0, 0x1F}, {1, 2, 3, 4, 5, 6, 7, 8, 9})},
     };
-    for (const auto& [what, packed] : streams) expectSame(StreamFormat::Dcl, packed, what);
+    for (const auto& [what, packed] : streams) expectSame(Codec::Dcl, packed, what);
     for (const test::DataKind& kind : test::kDataKinds) {
         for (const int k : {4, 5, 6}) {
             for (const bool coded : {false, true}) {
                 const std::string name = std::string(kind.name) + " k=" + std::to_string(k) + (coded ? " coded" : "");
                 const Bytes small = test::dclImplode(kind.make(3000, static_cast<uint32_t>(k)), coded, k);
-                expectSame(StreamFormat::Dcl, small, name + " small");
-                expectSame(StreamFormat::Dcl, cut(small, small.size() / 2), name + " cut");
-                expectSame(StreamFormat::Dcl, withTail(small, test::randomBytes(40, 3)), name + " tail");
+                expectSame(Codec::Dcl, small, name + " small");
+                expectSame(Codec::Dcl, cut(small, small.size() / 2), name + " cut");
+                expectSame(Codec::Dcl, withTail(small, test::randomBytes(40, 3)), name + " tail");
                 // Larger than the window, so that it slides many times.
-                expectSame(StreamFormat::Dcl, test::dclImplode(kind.make(400000, 9), coded, k), name + " large");
+                expectSame(Codec::Dcl, test::dclImplode(kind.make(400000, 9), coded, k), name + " large");
             }
         }
     }
@@ -163,28 +163,28 @@ TEST(Stream, LzsMatchesTheWholeBufferDecoder) {
         {"long lengths", longs.bits.bytes},
         {"long lengths, trailing bytes", withTail(longs.bits.bytes, test::randomBytes(30, 5))},
     };
-    for (const auto& [what, packed] : streams) expectSame(StreamFormat::Lzs, packed, what);
+    for (const auto& [what, packed] : streams) expectSame(Codec::Lzs, packed, what);
     // Cut at every byte of the long-length stream: inside its groups too.
     for (size_t keep = 0; keep < longs.bits.bytes.size(); ++keep)
-        expectSame(StreamFormat::Lzs, cut(longs.bits.bytes, keep), "long lengths cut at " + std::to_string(keep), true);
+        expectSame(Codec::Lzs, cut(longs.bits.bytes, keep), "long lengths cut at " + std::to_string(keep), true);
     // A copy far longer than the output window.
     test::LzsWriter longer;
     longer.literal('a');
     longer.copy(1, 700000);
     longer.end();
-    expectSame(StreamFormat::Lzs, longer.bits.bytes, "a copy of 700000 bytes");
+    expectSame(Codec::Lzs, longer.bits.bytes, "a copy of 700000 bytes");
     for (const test::DataKind& kind : test::kDataKinds) {
         const Bytes small = test::lzsEncode(kind.make(3000, 1));
-        expectSame(StreamFormat::Lzs, small, std::string(kind.name) + " small");
-        expectSame(StreamFormat::Lzs, cut(small, small.size() / 3), std::string(kind.name) + " cut");
-        expectSame(StreamFormat::Lzs, test::lzsEncode(kind.make(500000, 2)), std::string(kind.name) + " large");
+        expectSame(Codec::Lzs, small, std::string(kind.name) + " small");
+        expectSame(Codec::Lzs, cut(small, small.size() / 3), std::string(kind.name) + " cut");
+        expectSame(Codec::Lzs, test::lzsEncode(kind.make(500000, 2)), std::string(kind.name) + " large");
     }
 }
 
 TEST(Stream, RefusesWhatItCannotRead) {
     UnpackerHandle unpacker;
-    EXPECT_EQ(createUnpacker(static_cast<StreamFormat>(9), unpacker), Status::InvalidArgument);
-    ASSERT_EQ(createUnpacker(StreamFormat::Dcl, unpacker), Status::Ok);
+    EXPECT_EQ(createUnpacker(static_cast<Codec>(9), unpacker), Status::InvalidArgument);
+    ASSERT_EQ(createUnpacker(Codec::Dcl, unpacker), Status::Ok);
     uint8_t out[4];
     EXPECT_EQ(unpackStream(*unpacker, nullptr, 3, out, 4, true).status, Status::InvalidArgument);
     const uint8_t header[] = {0x00, 0x09};
@@ -197,4 +197,4 @@ TEST(Stream, RefusesWhatItCannotRead) {
 }
 
 }  // namespace
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -70,7 +70,7 @@ TEST(Threads, OneArchiveAndManyStreamsAtOnce) {
             }
             for (size_t s = static_cast<size_t>(t); s < packed.size(); s += kThreads) {
                 Bytes out(plain[s].size());
-                const DclResult r = dclExplode(packed[s].data(), packed[s].size(), out.data(), out.size());
+                const DecodeResult r = dclExplode(packed[s].data(), packed[s].size(), out.data(), out.size());
                 if (r.status == Status::Ok && out == plain[s]) ++decodedRight[t];
             }
         });

@@ -3,11 +3,36 @@
  * id, a volume that holds each behind a short header, stored or packed),
  * and unpacks and packs the LZS and PKWARE DCL implode formats inside it.
  *
- * Every function that can fail returns a ploxen_status; none prints, exits
- * or lets an exception out. Handles are opaque. An open archive is never
- * changed, so any number of threads may read it and decode at once.
- * File paths are UTF-8 on every system, Windows included, where they reach
- * the system in UTF-16 so that any name can be opened. */
+ * This is the library's one stable interface: the shared library exports
+ * these names and nothing else, and every 1.x release keeps them working
+ * for programs built against 1.0. (ploxen.hpp is a C++ layer over it,
+ * inline in the header.)
+ *
+ * Rules that hold for every call:
+ * - A call that can fail returns a ploxen_status; none prints, exits or
+ *   lets an exception out. Plain queries on a valid handle (the counts,
+ *   has_volume, volume_name) return their value.
+ * - Pointers the call writes through (a handle to create, `produced`,
+ *   `held`, `index`, an output buffer with a size, a struct to fill) are
+ *   required: NULL gives PLOXEN_INVALID_ARGUMENT before any other check.
+ *   The ones marked "optional" may be NULL. A data pointer may be NULL
+ *   with a size of 0.
+ * - Structs grow: each begins with `struct_size`, which the caller sets to
+ *   the struct's size as it was compiled (PLOXEN_INIT does it) before
+ *   passing it, to be read or filled. The library reads and writes no byte
+ *   past that size: fields a caller does not know take their defaults when
+ *   read and are not written, so a program built against an older header
+ *   works with a newer library, and the other way round. A struct_size
+ *   below 4 (say, a struct left zeroed) gives PLOXEN_INVALID_ARGUMENT.
+ *   Fields are laid out without gaps before the last.
+ * - Handles are opaque. An open archive is never changed, so any number of
+ *   threads may read it and decode at once; an unpacker or packer is used
+ *   by one thread at a time.
+ * - File paths are UTF-8 on every system, Windows included, where they
+ *   reach the system in UTF-16 so that any name can be opened.
+ * - Numbers that name a generation are ploxen_generation values; numbers
+ *   that name a format are ploxen_codec values. A value outside the
+ *   defined ones gives PLOXEN_INVALID_ARGUMENT. */
 #ifndef PLOXEN_H
 #define PLOXEN_H
 
@@ -21,9 +46,16 @@
 extern "C" {
 #endif
 
-/* Outcomes; the values match ploxen::Status of the C++ interface. */
+/* Sets a struct's struct_size and zeroes the rest: `ploxen_entry_read r =
+ * PLOXEN_INIT(ploxen_entry_read);` (C99 compound literal; in C++ use
+ * ploxen.hpp, or set the field by hand). */
+#define PLOXEN_INIT(type) ((type){.struct_size = sizeof(type)})
+
+/* Outcomes. */
 typedef enum ploxen_status {
     PLOXEN_OK = 0,
+    /* A packed stream is damaged; decoding stopped there and what came
+     * before it is kept. */
     PLOXEN_TRUNCATED_INPUT = 1,              /* packed bytes end before the end marker */
     PLOXEN_OUTPUT_OVERFLOW = 2,              /* the stream holds more than the output buffer */
     PLOXEN_DICTIONARY_UNDERFLOW = 3,         /* a copy reaches before the start of the output */
@@ -31,22 +63,54 @@ typedef enum ploxen_status {
     PLOXEN_UNKNOWN_LITERAL = 5,              /* DCL: no code matches; never with the format's */
     PLOXEN_UNKNOWN_LENGTH = 6,               /*   fixed tables, which fill their code spaces */
     PLOXEN_UNKNOWN_DISTANCE = 7,
+    /* Archives and calls. */
     PLOXEN_VOLUME_SHORT = 8,       /* the volume holds fewer bytes than the entry header claims */
     PLOXEN_NO_VOLUME = 9,          /* the archive has no volume open */
     PLOXEN_NO_MEMORY = 10,         /* a buffer could not be obtained */
     PLOXEN_CANNOT_OPEN = 11,       /* a file could not be opened */
-    PLOXEN_INVALID_ARGUMENT = 12,  /* a null pointer where data is needed */
-    PLOXEN_NO_SUCH_ENTRY = 13,     /* an index past the last entry or directory */
-    PLOXEN_BUFFER_TOO_SMALL = 14   /* the buffer is smaller than the entry's unpacked size */
+    PLOXEN_INVALID_ARGUMENT = 12,  /* a NULL pointer the call needs, or a value out of range */
+    PLOXEN_NO_SUCH_ENTRY = 13,     /* an index past the last entry or directory; no entry found */
+    PLOXEN_BUFFER_TOO_SMALL = 14,  /* the buffer is smaller than the entry's unpacked size */
+    /* An entry whose stream ended cleanly, end marker and all, before the
+     * unpacked size its header gives; every byte produced is kept. Not a
+     * decoder fault: often the other format's data read with this decoder. */
+    PLOXEN_SIZE_MISMATCH = 15,
+    PLOXEN_SIZE_UNKNOWN = 16       /* the volume tells no size (a pipe, a character device) */
 } ploxen_status;
 
 /* A short English text for a status ("unknown status" for other values).
- * Statuses and formats are passed as int, so that any value a caller has is
- * safe to pass. */
+ * Statuses are passed as int, so that any value a caller has is safe. */
 PLOXEN_API const char* ploxen_status_text(int status);
 
-/* The library's version at run time; PLOXEN_VERSION_TEXT is the one compiled against. */
+/* 1 for the statuses that say a packed stream is damaged (TRUNCATED_INPUT
+ * to UNKNOWN_DISTANCE), else 0. */
+PLOXEN_API int ploxen_status_is_decoder_fault(int status);
+
+/* ---- Versions ----
+ * PLOXEN_VERSION_NUMBER (version.h) is the version compiled against,
+ * major * 10000 + minor * 100 + patch; these give the library's at run
+ * time. A program checks at start that the two share the major version:
+ *     if (!ploxen_version_compatible(PLOXEN_VERSION_NUMBER)) ...          */
 PLOXEN_API const char* ploxen_version(void);
+PLOXEN_API uint32_t ploxen_version_number(void);
+/* 1 when `compiled_version` has the library's major version, else 0. */
+PLOXEN_API int ploxen_version_compatible(uint32_t compiled_version);
+
+/* ---- Generations and codecs ---- */
+
+/* An archive generation, for map and volume formats. */
+typedef enum ploxen_generation {
+    PLOXEN_GENERATION_AUTO = 0, /* options only: detect or follow the other settings */
+    PLOXEN_GENERATION_1 = 1,
+    PLOXEN_GENERATION_32 = 32
+} ploxen_generation;
+
+/* A packed format, for streams and for an archive's unpacking mode. */
+typedef enum ploxen_codec {
+    PLOXEN_CODEC_AUTO = 0, /* archive options only: the volume generation's (1: DCL, 32: LZS) */
+    PLOXEN_LZS = 1,
+    PLOXEN_DCL = 2
+} ploxen_codec;
 
 /* ---- Type catalogue ---- */
 
@@ -57,27 +121,31 @@ PLOXEN_API const char* ploxen_type_extension(uint8_t type_byte);
 
 /* The saved file name "<id>.<extension>" ("x" and two hex digits for a type
  * with no extension), written with its NUL when it fits in `size` bytes (16
- * always do); returns its length without the NUL. */
+ * always do; `name` may be NULL with size 0); returns its length without
+ * the NUL. */
 PLOXEN_API size_t ploxen_output_file_name(uint16_t id, uint8_t type_byte, char* name, size_t size);
 
 /* The type header (26 bytes for views, 4 for pics, 2 otherwise) written to
- * `header`, which holds 26 bytes; returns its length. */
+ * `header`, which holds 26 bytes; returns its length (0 for NULL). */
 PLOXEN_API size_t ploxen_type_header(uint8_t type_byte, uint8_t* header);
 
-/* ---- Decoders ---- */
+/* ---- Decoders ----
+ * Each decodes one stream into `output`, never past either size; bits past
+ * the packed bytes read as 0. No byte outside the `produced` first bytes of
+ * the output is written, so the output may be part of a larger buffer. */
 
 typedef struct ploxen_decode_result {
-    ploxen_status status; /* PLOXEN_OK once the end marker is reached */
-    size_t produced;      /* bytes written from the start of the output */
-    int32_t literal_mode; /* DCL: header byte 0 as a signed byte; 0 plain literals, else coded */
+    uint32_t struct_size;
+    int32_t status;          /* a ploxen_status: PLOXEN_OK once the end marker is reached */
+    size_t produced;         /* bytes written from the start of the output */
+    size_t consumed;         /* input bytes up to the one holding the last bit read: where a
+                                whole stream stops (bytes after it follow the stream); all
+                                of them when the input ended early */
+    int32_t literal_mode;    /* DCL: header byte 0 as a signed byte; 0 plain literals, else coded */
     int32_t dictionary_bits; /* DCL: header byte 1 as a signed byte; 4, 5 or 6 when well formed */
 } ploxen_decode_result;
 
-/* Decodes one stream into `output`, never past either size; bits past the
- * packed bytes read as 0. Output bytes past the produced ones are left as
- * they were but for up to 7 right after them, which a copy may use as
- * scratch. A NULL pointer is accepted with a size of 0 only.
- * `result` may be NULL; the status is returned either way. */
+/* `result` is optional; the status is returned either way. */
 PLOXEN_API ploxen_status ploxen_lzs_unpack(const void* packed, size_t packed_size, void* output, size_t output_size,
                                            ploxen_decode_result* result);
 PLOXEN_API ploxen_status ploxen_dcl_explode(const void* packed, size_t packed_size, void* output,
@@ -89,31 +157,32 @@ PLOXEN_API ploxen_status ploxen_dcl_explode(const void* packed, size_t packed_si
  * status and stopping point are the whole-buffer decoder's for any way of
  * cutting the input. A DCL stream needs a dictionary size of 4, 5 or 6. */
 
-typedef enum ploxen_stream_format { PLOXEN_LZS = 1, PLOXEN_DCL = 2 } ploxen_stream_format;
-
 typedef struct ploxen_unpacker ploxen_unpacker;
 
 typedef struct ploxen_stream_step {
-    ploxen_status status; /* PLOXEN_OK while going and at a clean end, else the fault */
-    size_t consumed;      /* input bytes taken by this call */
-    size_t produced;      /* output bytes written by this call */
-    int32_t finished;     /* 1 once the stream has ended and all its output was given */
+    uint32_t struct_size;
+    int32_t status;   /* PLOXEN_OK while going and at a clean end, else the fault */
+    size_t consumed;  /* input bytes taken by this call */
+    size_t produced;  /* output bytes written by this call */
+    int32_t finished; /* 1 once the stream has ended and all its output was given */
 } ploxen_stream_step;
 
 typedef struct ploxen_stream_totals {
-    uint64_t consumed;       /* stream bytes read; once finished, where the stream stopped */
-    uint64_t produced;       /* output bytes so far */
-    int32_t header_read;     /* DCL: the two header bytes have been read */
-    int32_t literal_mode;
+    uint32_t struct_size;
+    int32_t header_done;     /* DCL: the two header bytes have been read (unpacker) or written (packer) */
+    uint64_t consumed;       /* input bytes taken; an unpacker's, once finished, end where the stream stopped */
+    uint64_t produced;       /* output bytes given so far */
+    int32_t literal_mode;    /* DCL: the header bytes, as signed bytes */
     int32_t dictionary_bits;
 } ploxen_stream_totals;
 
-PLOXEN_API ploxen_status ploxen_unpacker_create(int format, ploxen_unpacker** unpacker);
+/* `codec` is PLOXEN_LZS or PLOXEN_DCL. */
+PLOXEN_API ploxen_status ploxen_unpacker_create(int codec, ploxen_unpacker** unpacker);
 PLOXEN_API void ploxen_unpacker_free(ploxen_unpacker* unpacker);
 
 /* Takes input and gives output, as much as both allow; call again while not
  * finished, with more input once all was taken or room once the output was
- * filled. `last_input` 1 says no input follows. `step` may be NULL. */
+ * filled. `last_input` 1 says no input follows. `step` is optional. */
 PLOXEN_API ploxen_status ploxen_unpacker_step(ploxen_unpacker* unpacker, const void* input, size_t input_size,
                                               void* output, size_t output_size, int last_input,
                                               ploxen_stream_step* step);
@@ -125,83 +194,120 @@ PLOXEN_API ploxen_status ploxen_unpacker_totals(const ploxen_unpacker* unpacker,
  * default 6. */
 
 typedef struct ploxen_pack_options {
+    uint32_t struct_size;
     int32_t level;            /* 1..9; 0 takes the default */
-    int32_t coded_literals;   /* DCL: 1 codes literals with the literal table (for text) */
+    int32_t coded_literals;   /* DCL: 1 codes literals with the literal table (for text), 0 not */
     uint32_t dictionary_size; /* DCL: 1024, 2048 or 4096; 0 takes 4096 */
 } ploxen_pack_options;
 
-/* The largest stream written for `size` bytes of input (`options` may be NULL);
- * 0 when it is more than any buffer can hold (PTRDIFF_MAX bytes). */
+/* The largest stream written for `size` bytes of input (`options` optional);
+ * 0 when it is more than any buffer can hold (PTRDIFF_MAX bytes) or the
+ * options are wrong. */
 PLOXEN_API size_t ploxen_lzs_pack_bound(size_t size);
 PLOXEN_API size_t ploxen_dcl_implode_bound(size_t size, const ploxen_pack_options* options);
 
 /* Packs the whole input; `produced` gets the stream's size. PLOXEN_OUTPUT_OVERFLOW
- * when the output is smaller than the stream (the bound always suffices). */
+ * when the output is smaller than the stream (the bound always suffices).
+ * `options` is optional. */
 PLOXEN_API ploxen_status ploxen_lzs_pack(const void* input, size_t input_size, void* output, size_t output_size,
                                          const ploxen_pack_options* options, size_t* produced);
 PLOXEN_API ploxen_status ploxen_dcl_implode(const void* input, size_t input_size, void* output, size_t output_size,
                                             const ploxen_pack_options* options, size_t* produced);
 
 typedef struct ploxen_packer ploxen_packer;
-PLOXEN_API ploxen_status ploxen_packer_create(int format, const ploxen_pack_options* options,
+PLOXEN_API ploxen_status ploxen_packer_create(int codec, const ploxen_pack_options* options,
                                               ploxen_packer** packer);
 PLOXEN_API void ploxen_packer_free(ploxen_packer* packer);
 /* As ploxen_unpacker_step: input in, packed output out; `last_input` 1 ends the stream. */
 PLOXEN_API ploxen_status ploxen_packer_step(ploxen_packer* packer, const void* input, size_t input_size, void* output,
                                             size_t output_size, int last_input, ploxen_stream_step* step);
+/* The bytes taken and given so far, and for DCL the header it writes. */
+PLOXEN_API ploxen_status ploxen_packer_totals(const ploxen_packer* packer, ploxen_stream_totals* totals);
 
 /* ---- Archives ---- */
 
 typedef struct ploxen_archive ploxen_archive;
 
-/* 0 leaves a setting automatic: the map format is detected from the map's
- * first type byte, the volume format follows it, the unpacking mode follows
- * the volume format. 1 or 32 fixes it (unpacking mode 1: DCL, 32: LZS). */
+/* Each AUTO setting is filled as the program does: the map format from the
+ * map's first type byte (top bit set: 1, else 32), the volume format from
+ * the map format, the unpacking mode from the volume format. */
 typedef struct ploxen_archive_options {
-    int32_t map_format;
-    int32_t volume_format;
-    int32_t unpacking_mode;
+    uint32_t struct_size;
+    int32_t map_format;        /* a ploxen_generation */
+    int32_t volume_format;     /* a ploxen_generation */
+    int32_t unpacking;         /* a ploxen_codec */
+    int32_t volume_beside_map; /* 1: with no volume path, look for the default name in the
+                                  map's folder; 0: in the current directory, as the program does */
 } ploxen_archive_options;
 
 typedef struct ploxen_layout {
-    int32_t map_format;
-    int32_t volume_format;
-    int32_t unpacking_mode;
+    uint32_t struct_size;
+    int32_t map_format;          /* PLOXEN_GENERATION_1 or _32 */
+    int32_t volume_format;       /* PLOXEN_GENERATION_1 or _32 */
+    int32_t unpacking;           /* PLOXEN_DCL or PLOXEN_LZS */
     int32_t map_format_detected; /* 1 when it came from the map */
     int32_t entry_length;        /* 5 or 6 bytes */
 } ploxen_layout;
 
 typedef struct ploxen_directory {
-    uint8_t type;
-    uint16_t offset;
-    uint16_t length;
+    uint32_t struct_size;
+    uint32_t type;        /* the type byte */
+    uint32_t offset;      /* in the map */
+    uint32_t length;      /* bytes */
     uint32_t first_entry; /* index of its first entry */
     uint32_t entry_count; /* whole entries the map holds */
     uint32_t hole_bytes;  /* bytes of its length that hold no whole entry */
 } ploxen_directory;
 
 typedef struct ploxen_entry {
-    uint8_t type;
-    uint16_t id;
+    uint32_t struct_size;
+    uint32_t type;          /* its directory's type byte */
+    uint32_t id;            /* 0..65535 */
     uint32_t volume_offset;
-    uint32_t directory;
+    uint32_t directory;     /* its directory's index */
 } ploxen_entry;
 
+/* An entry's header. An entry whose packed size is below its unpacked size
+ * is decoded with the archive's unpacking mode, any other is copied, cut to
+ * the unpacked size. */
+typedef struct ploxen_entry_header {
+    uint32_t struct_size;
+    uint32_t packed_size;
+    uint32_t unpacked_size;
+    uint32_t packed_to_read; /* packed bytes a read takes: those it uses that the volume holds */
+    int32_t decoded;         /* 1: goes through the decoder; 0: copied */
+    int32_t volume_short;    /* 1: the volume holds less than the header and the bytes it uses */
+} ploxen_entry_header;
+
 typedef struct ploxen_entry_read {
-    ploxen_status status;  /* OK, VOLUME_SHORT, a decoder fault, NO_VOLUME, NO_MEMORY, ... */
-    uint32_t packed_size;   /* from the entry's header */
-    uint32_t unpacked_size; /* from the entry's header */
-    uint32_t packed_held;   /* packed bytes the volume gave */
-    size_t produced;        /* output bytes written from the start; the rest is untouched */
-    int32_t decoded;        /* 1 when it went through a decoder, 0 when copied */
-    int32_t literal_mode;   /* DCL-decoded entries: the stream's two header bytes */
+    uint32_t struct_size;
+    int32_t status;          /* as returned */
+    uint32_t packed_size;    /* from the entry's header */
+    uint32_t unpacked_size;  /* from the entry's header */
+    uint32_t packed_held;    /* packed bytes the volume gave */
+    int32_t decoded;         /* 1 when it went through a decoder, 0 when copied */
+    uint32_t packed_to_read; /* as in ploxen_entry_header */
+    int32_t volume_short;    /* as in ploxen_entry_header */
+    size_t produced;         /* output bytes written from the start; the rest is untouched */
+    int32_t literal_mode;    /* DCL-decoded entries: the stream's two header bytes */
     int32_t dictionary_bits;
+    /* ploxen_entry_read_alloc on PLOXEN_NO_MEMORY: the addresses of the
+     * buffers asked for (packed bytes first, then output), 0 for one not
+     * obtained; for messages only, as both are released by then. */
+    uintptr_t packed_buffer;
+    uintptr_t output_buffer;
 } ploxen_entry_read;
 
-/* Opens an archive from files; `volume_path` NULL takes the generation's
- * default name in the current directory. `options` may be NULL (all
- * automatic). A volume that can't be opened is no error: each entry read
- * then gives PLOXEN_NO_VOLUME. Close with ploxen_archive_close. */
+/* The volume name a generation uses when none is given: "resource.000"
+ * (1) or "reszeb.000" (32); NULL for other values. */
+PLOXEN_API const char* ploxen_default_volume_name(int generation);
+
+/* Opens an archive from files. `volume_path` NULL takes the generation's
+ * default name (see volume_beside_map). `options` is optional (all AUTO).
+ * A map that can't be opened gives PLOXEN_CANNOT_OPEN; a volume that can't
+ * be opened is no error: each entry read then gives PLOXEN_NO_VOLUME. Only
+ * the first 128 KiB of the map are read, all its 16-bit offsets reach.
+ * Close with ploxen_archive_close. */
 PLOXEN_API ploxen_status ploxen_archive_open(const char* map_path, const char* volume_path,
                                              const ploxen_archive_options* options, ploxen_archive** archive);
 
@@ -214,42 +320,77 @@ PLOXEN_API ploxen_status ploxen_archive_open_memory(const void* map, size_t map_
 PLOXEN_API void ploxen_archive_close(ploxen_archive* archive);
 
 PLOXEN_API ploxen_status ploxen_archive_layout(const ploxen_archive* archive, ploxen_layout* layout);
-/* The volume's name as opened or tried; "" for an archive in memory. */
+/* The volume's name as opened or tried; "" for an archive in memory or NULL. */
 PLOXEN_API const char* ploxen_archive_volume_name(const ploxen_archive* archive);
+/* 1 when a volume is open, else 0. */
 PLOXEN_API int ploxen_archive_has_volume(const ploxen_archive* archive);
 
 typedef struct ploxen_map_shape {
-    uint64_t size;          /* bytes of the map file */
-    int32_t size_known;     /* 0 for a pipe or a character device */
-    uint32_t descriptors;   /* whole descriptors read, the terminator included */
-    int32_t terminated;     /* 1 when the header ended with a terminator */
+    uint32_t struct_size;
+    int32_t size_known;   /* 0 for a pipe or a character device */
+    uint64_t size;        /* bytes of the map file */
+    uint32_t descriptors; /* whole descriptors read, the terminator included */
+    int32_t terminated;   /* 1 when the header ended with a terminator */
 } ploxen_map_shape;
 
 PLOXEN_API ploxen_status ploxen_archive_map_shape(const ploxen_archive* archive, ploxen_map_shape* shape);
-/* The volume's size; 0 where it can't be told (no volume, a pipe, a device that tells none). */
-PLOXEN_API int ploxen_archive_volume_size(const ploxen_archive* archive, uint64_t* size);
+/* The volume's size: PLOXEN_OK, PLOXEN_NO_VOLUME, or PLOXEN_SIZE_UNKNOWN for
+ * a volume that tells none; `*size` is 0 but with PLOXEN_OK. */
+PLOXEN_API ploxen_status ploxen_archive_volume_size(const ploxen_archive* archive, uint64_t* size);
 
-/* Directories and entries in map order, indexed from 0. */
+/* 1 when `path` names the map or the volume being read, through links
+ * included, else 0: a program that writes files checks it before it
+ * replaces one. */
+PLOXEN_API int ploxen_archive_reads_file(const ploxen_archive* archive, const char* path);
+/* The same for a file already open (a descriptor on POSIX systems, a
+ * HANDLE on Windows), checked with no second open. */
+PLOXEN_API int ploxen_archive_reads_open_file(const ploxen_archive* archive, intptr_t system_handle);
+
+/* Directories and entries in map order, indexed from 0 (the count is 0 for NULL). */
 PLOXEN_API size_t ploxen_archive_directory_count(const ploxen_archive* archive);
 PLOXEN_API ploxen_status ploxen_archive_directory(const ploxen_archive* archive, size_t index,
                                                   ploxen_directory* directory);
 PLOXEN_API size_t ploxen_archive_entry_count(const ploxen_archive* archive);
 PLOXEN_API ploxen_status ploxen_archive_entry(const ploxen_archive* archive, size_t index, ploxen_entry* entry);
+/* The index of the first entry in map order with this type byte and id;
+ * PLOXEN_NO_SUCH_ENTRY when none has them. */
+PLOXEN_API ploxen_status ploxen_archive_find_entry(const ploxen_archive* archive, uint8_t type_byte, uint16_t id,
+                                                   size_t* index);
 
-/* Reads an entry's header sizes and nothing else. */
-PLOXEN_API ploxen_status ploxen_entry_header(const ploxen_archive* archive, size_t index, ploxen_entry_read* read);
+/* Reading an entry in three steps, for a caller that manages its buffers:
+ * the header, the packed bytes, then the copy or decode. */
 
-/* Reads up to `size` of an entry's packed bytes; `held` gets the count. */
-PLOXEN_API ploxen_status ploxen_entry_packed(const ploxen_archive* archive, size_t index, void* packed, size_t size,
-                                             size_t* held);
+/* The sizes an entry's header gives: PLOXEN_OK, NO_SUCH_ENTRY or NO_VOLUME. */
+PLOXEN_API ploxen_status ploxen_entry_read_header(const ploxen_archive* archive, size_t index,
+                                                  ploxen_entry_header* header);
+/* The same header read as the volume format `generation` (1 or 32) would lay
+ * it out, whatever the archive's: what a tool that judges the volume format
+ * reads, at most 13 bytes an entry. */
+PLOXEN_API ploxen_status ploxen_entry_read_header_as(const ploxen_archive* archive, size_t index, int generation,
+                                                     ploxen_entry_header* header);
+/* Reads up to `size` of an entry's packed bytes (normally packed_to_read);
+ * `held` gets the count. PLOXEN_VOLUME_SHORT when the volume gave fewer. */
+PLOXEN_API ploxen_status ploxen_entry_read_packed(const ploxen_archive* archive, size_t index, void* packed,
+                                                  size_t size, size_t* held);
+/* Copies or decodes `held` packed bytes of an entry with this header into
+ * `output`, which must hold its unpacked size (PLOXEN_BUFFER_TOO_SMALL
+ * otherwise). `read` is optional. */
+PLOXEN_API ploxen_status ploxen_entry_unpack(const ploxen_archive* archive, const ploxen_entry_header* header,
+                                             const void* packed, size_t held, void* output, size_t output_size,
+                                             ploxen_entry_read* read);
 
-/* Reads an entry, copied or decoded, into `output`, which must hold its
- * unpacked size (PLOXEN_BUFFER_TOO_SMALL otherwise). `read` may be NULL. */
+/* The three steps in one, into `output`, which must hold the entry's
+ * unpacked size. `read` is optional. The status is PLOXEN_OK for a whole
+ * entry; VOLUME_SHORT, a decoder fault or SIZE_MISMATCH keep every byte
+ * produced (`read->produced` of them). */
 PLOXEN_API ploxen_status ploxen_entry_read_into(const ploxen_archive* archive, size_t index, void* output,
                                                 size_t output_size, ploxen_entry_read* read);
 
 /* The same into a buffer the library allocates, of the unpacked size (at
- * least one byte); release it with ploxen_free. On failure *output is NULL. */
+ * least one byte). `*output` is set on every return but for a NULL `output`:
+ * to a buffer whenever the status is PLOXEN_OK or bytes were produced (the
+ * caller then releases it with ploxen_free), else to NULL. `read` is
+ * optional, and filled on every return. */
 PLOXEN_API ploxen_status ploxen_entry_read_alloc(const ploxen_archive* archive, size_t index, void** output,
                                                  ploxen_entry_read* read);
 

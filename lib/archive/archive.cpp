@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "archive/archive_state.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 // Opens the volume file, if it can be, and learns its size.
@@ -16,6 +17,29 @@ void openVolumeFile(const char* path, Archive& archive) {
     archive.hasVolume = true;
     archive.volumeSizeKnown = platform::fileSize(archive.volumeFile, archive.volumeSize);
     archive.volumeIdentity = platform::identityOf(archive.volumeFile);
+}
+
+bool formatValid(int32_t format) { return format == kFormatUnset || format == kFormat1 || format == kFormat32; }
+
+// Every setting is automatic or one of the values it names: a value from
+// elsewhere (a switch read wrongly, another enumeration) is refused, never
+// taken for "automatic".
+bool optionsValid(const ArchiveOptions& options) {
+    const Codec c = options.unpacking;
+    return formatValid(options.mapFormat) && formatValid(options.volumeFormat) &&
+           (c == Codec::Unset || c == Codec::Lzs || c == Codec::Dcl);
+}
+
+// The default volume name in the map's folder: everything of the map's path
+// up to its last separator ("/", and on Windows also "\\" and a drive's ":").
+std::string besideMap(const char* mapPath, const char* name) {
+    const std::string map(mapPath);
+#ifdef _WIN32
+    const size_t cut = map.find_last_of("/\\:");
+#else
+    const size_t cut = map.find_last_of('/');
+#endif
+    return cut == std::string::npos ? std::string(name) : map.substr(0, cut + 1) + name;
 }
 
 }  // namespace
@@ -29,6 +53,7 @@ const char* defaultVolumeName(int32_t volumeFormat) noexcept {
 Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOptions& options,
                    ArchiveHandle& archive) noexcept {
     archive.reset();
+    if (mapPath == nullptr || !optionsValid(options)) return Status::InvalidArgument;
     try {
         ArchiveHandle opened(new Archive);
         if (!platform::openForReading(mapPath, opened->mapFile)) return Status::CannotOpen;
@@ -37,7 +62,12 @@ Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOpt
         map.resize(platform::readFromStart(opened->mapFile, map.data(), map.size()));
         indexMap(map.data(), map.size(), options, *opened);
         opened->mapShape.sizeKnown = platform::fileSize(opened->mapFile, opened->mapShape.size);
-        openVolumeFile(volumePath != nullptr ? volumePath : defaultVolumeName(opened->layout.volumeFormat), *opened);
+        if (volumePath != nullptr) {
+            openVolumeFile(volumePath, *opened);
+        } else {
+            const char* name = defaultVolumeName(opened->layout.volumeFormat);
+            openVolumeFile(options.volumeBesideMap ? besideMap(mapPath, name).c_str() : name, *opened);
+        }
         archive = std::move(opened);
         return Status::Ok;
     } catch (const std::bad_alloc&) {
@@ -48,7 +78,7 @@ Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOpt
 Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, size_t volumeSize,
                            const ArchiveOptions& options, ArchiveHandle& archive) noexcept {
     archive.reset();
-    if ((map.data() == nullptr && !map.empty()) || (volume == nullptr && volumeSize != 0))
+    if ((map.data() == nullptr && !map.empty()) || (volume == nullptr && volumeSize != 0) || !optionsValid(options))
         return Status::InvalidArgument;
     try {
         ArchiveHandle opened(new Archive);
@@ -77,6 +107,16 @@ bool archiveHasVolume(const Archive& archive) noexcept { return archive.hasVolum
 std::span<const Directory> archiveDirectories(const Archive& archive) noexcept { return archive.directories; }
 
 std::span<const Entry> archiveEntries(const Archive& archive) noexcept { return archive.entries; }
+
+Status findEntry(const Archive& archive, uint8_t typeByte, uint16_t id, size_t& index) noexcept {
+    for (size_t at = 0; at < archive.entries.size(); ++at) {
+        if (archive.entries[at].type == typeByte && archive.entries[at].id == id) {
+            index = at;
+            return Status::Ok;
+        }
+    }
+    return Status::NoSuchEntry;
+}
 
 MapShape archiveMapShape(const Archive& archive) noexcept { return archive.mapShape; }
 
@@ -114,4 +154,4 @@ size_t readVolume(const Archive& archive, uint64_t offset, uint8_t* buffer, size
     return held;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform_files.h"
-#include "ploxen/archive.hpp"
+#include "archive/archive.h"
 
-namespace ploxen {
+namespace ploxen::core {
 
 // A map's offsets are 16-bit and so are its directories' lengths: no entry
 // ends past byte 2 * 65535, and nothing beyond it is ever read.
@@ -51,4 +51,4 @@ void indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Ar
 // Reads up to `size` volume bytes at `offset`; returns how many it held.
 size_t readVolume(const Archive& archive, uint64_t offset, uint8_t* buffer, size_t size);
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ploxen/catalogue.hpp"
+#include "archive/catalogue.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 struct TypeSlot {
@@ -80,4 +80,4 @@ size_t typeHeader(uint8_t typeByte, uint8_t* header) noexcept {
     }
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -14,7 +14,7 @@
 #include "archive/archive_state.h"
 #include "common/byte_order.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 constexpr uint32_t headerLength(int32_t volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
@@ -117,7 +117,7 @@ EntryRead unpackEntry(const Archive& archive, const EntryHeader& header, const u
     if (!header.decoded) {
         read.produced = std::min(held, unpacked);
         if (read.produced != 0) std::memcpy(output, packed, read.produced);
-    } else if (archive.layout.unpackingMode == kFormat1) {
+    } else if (archive.layout.unpacking == Codec::Dcl) {
         read.dcl = dclExplode(packed, held, output, unpacked);
         read.produced = read.dcl.produced;
         read.status = read.dcl.status;
@@ -128,6 +128,7 @@ EntryRead unpackEntry(const Archive& archive, const EntryHeader& header, const u
     }
     const bool volumeShort = header.volumeShort || held < header.packedToRead;
     if (read.status == Status::Ok && volumeShort) read.status = Status::VolumeShort;
+    if (read.status == Status::Ok && header.decoded && read.produced < unpacked) read.status = Status::SizeMismatch;
     return read;
 }
 
@@ -167,4 +168,4 @@ EntryRead readEntryAllocated(const Archive& archive, size_t index, Buffer& outpu
     return read;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

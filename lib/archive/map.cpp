@@ -11,7 +11,7 @@
 #include "archive/archive_state.h"
 #include "common/byte_order.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 constexpr uint8_t kTerminatorType = 0xFF;
@@ -21,9 +21,6 @@ struct Descriptor {
     uint8_t type;
     uint16_t offset;
 };
-
-// A format given as 1 or 32; anything else is left to the defaults.
-int32_t givenFormat(int32_t value) { return value == kFormat1 || value == kFormat32 ? value : kFormatUnset; }
 
 // The whole descriptors the map holds, up to and including the terminator,
 // at most 256 of them.
@@ -43,17 +40,17 @@ std::vector<Descriptor> readDescriptors(const uint8_t* map, size_t size) {
 // the volume format.
 ArchiveLayout resolveDefaults(const ArchiveOptions& options, const std::vector<Descriptor>& table) {
     ArchiveLayout layout;
-    layout.mapFormat = givenFormat(options.mapFormat);
+    layout.mapFormat = options.mapFormat;
     if (layout.mapFormat == kFormatUnset) {
         const uint8_t firstType = table.empty() ? kTerminatorType : table.front().type;
         layout.mapFormat = (firstType & 0x80) ? kFormat1 : kFormat32;
         layout.mapFormatDetected = true;
     }
-    layout.volumeFormat = givenFormat(options.volumeFormat);
+    layout.volumeFormat = options.volumeFormat;
     if (layout.volumeFormat == kFormatUnset) layout.volumeFormat = layout.mapFormat;
     layout.entryLength = layout.mapFormat == kFormat1 ? 5 : 6;
-    layout.unpackingMode = givenFormat(options.unpackingMode);
-    if (layout.unpackingMode == kFormatUnset) layout.unpackingMode = layout.volumeFormat;
+    layout.unpacking = options.unpacking;
+    if (layout.unpacking == Codec::Unset) layout.unpacking = generationCodec(layout.volumeFormat);
     return layout;
 }
 
@@ -94,4 +91,4 @@ void indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Ar
     }
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

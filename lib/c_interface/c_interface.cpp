@@ -1,42 +1,108 @@
-// The C interface: thin wrappers over the C++ one. Nothing here throws (the
-// C++ functions are all noexcept), and the handle is the C++ archive itself.
+// The C interface: the library's one stable face, over its C++ core. Nothing
+// here throws (the core's functions are all noexcept), and every struct
+// crosses by the size its caller states, so that structs can grow.
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
+#include "archive/archive.h"
+#include "archive/catalogue.h"
+#include "common/codecs.h"
+#include "common/status.h"
 #include "ploxen/ploxen.h"
-#include "ploxen/ploxen.hpp"
 
-// Each C handle holds its C++ object.
+namespace core = ploxen::core;
+
+// Each C handle holds its core object.
 struct ploxen_archive {
-    ploxen::ArchiveHandle inner;
+    core::ArchiveHandle inner;
 };
 
 struct ploxen_unpacker {
-    ploxen::UnpackerHandle inner;
+    core::UnpackerHandle inner;
 };
 
 struct ploxen_packer {
-    ploxen::PackerHandle inner;
+    core::PackerHandle inner;
+    core::Codec codec = core::Codec::Lzs;
+    core::PackOptions options;
+    uint64_t consumed = 0;
+    uint64_t produced = 0;
 };
 
 namespace {
 
-ploxen_status toC(ploxen::Status status) { return static_cast<ploxen_status>(status); }
+ploxen_status toC(core::Status status) { return static_cast<ploxen_status>(status); }
 
-ploxen::ArchiveOptions optionsOf(const ploxen_archive_options* options) {
-    ploxen::ArchiveOptions result;
-    if (options != nullptr) {
-        result.mapFormat = options->map_format;
-        result.volumeFormat = options->volume_format;
-        result.unpackingMode = options->unpacking_mode;
-    }
-    return result;
+// The smallest struct_size taken: the field itself. Anything less is a
+// struct nobody set (zeroed, or never initialised).
+constexpr uint32_t kLeastStructSize = sizeof(uint32_t);
+
+template <typename T>
+bool sizeStated(const T* s) {
+    return s->struct_size >= kLeastStructSize;
 }
 
-// Wraps a C++ object that was made in a handle of the C interface.
+// Writes `full` into the caller's struct, no further than the size it states.
+template <typename T>
+void giveStruct(T full, T* to) {
+    static_assert(std::is_trivially_copyable_v<T> && offsetof(T, struct_size) == 0);
+    const uint32_t stated = to->struct_size;
+    full.struct_size = stated;
+    std::memcpy(static_cast<void*>(to), &full, std::min<size_t>(stated, sizeof(T)));
+}
+
+// Whether the caller's struct of `stated` bytes holds the whole field at
+// `offset` of `size` bytes: a field it does not hold takes its default.
+bool holds(uint32_t stated, size_t offset, size_t size) { return offset + size <= stated; }
+#define PLOXEN_HOLDS(s, field) holds((s)->struct_size, offsetof(std::remove_pointer_t<decltype(s)>, field), sizeof((s)->field))
+
+bool generationValid(int32_t g) {
+    return g == PLOXEN_GENERATION_AUTO || g == PLOXEN_GENERATION_1 || g == PLOXEN_GENERATION_32;
+}
+bool codecValid(int32_t c) { return c == PLOXEN_CODEC_AUTO || c == PLOXEN_LZS || c == PLOXEN_DCL; }
+
+// The archive options as the core takes them; false for a value outside the
+// defined ones.
+bool optionsOf(const ploxen_archive_options* options, core::ArchiveOptions& result) {
+    if (options == nullptr) return true;
+    if (!sizeStated(options)) return false;
+    if (PLOXEN_HOLDS(options, map_format)) result.mapFormat = options->map_format;
+    if (PLOXEN_HOLDS(options, volume_format)) result.volumeFormat = options->volume_format;
+    if (PLOXEN_HOLDS(options, unpacking)) {
+        if (!codecValid(options->unpacking)) return false;
+        result.unpacking = static_cast<core::Codec>(options->unpacking);
+    }
+    if (PLOXEN_HOLDS(options, volume_beside_map)) {
+        if (options->volume_beside_map != 0 && options->volume_beside_map != 1) return false;
+        result.volumeBesideMap = options->volume_beside_map == 1;
+    }
+    return generationValid(result.mapFormat) && generationValid(result.volumeFormat);
+}
+
+// The pack options as the core takes them; 0 in a field takes its default.
+// false for a struct with no size stated or a flag other than 0 or 1; the
+// core refuses levels and dictionary sizes it does not know.
+bool packOptionsOf(const ploxen_pack_options* options, core::PackOptions& result) {
+    if (options == nullptr) return true;
+    if (!sizeStated(options)) return false;
+    if (PLOXEN_HOLDS(options, level) && options->level != 0) result.level = options->level;
+    if (PLOXEN_HOLDS(options, coded_literals)) {
+        if (options->coded_literals != 0 && options->coded_literals != 1) return false;
+        result.codedLiterals = options->coded_literals == 1;
+    }
+    if (PLOXEN_HOLDS(options, dictionary_size) && options->dictionary_size != 0)
+        result.dictionarySize = options->dictionary_size;
+    return true;
+}
+
+// Wraps a core object that was made in a handle of the C interface.
 template <typename Handle, typename Inner>
-ploxen_status handOut(ploxen::Status status, Inner& made, Handle** out) {
-    if (status != ploxen::Status::Ok) return toC(status);
+ploxen_status handOut(core::Status status, Inner& made, Handle** out) {
+    if (status != core::Status::Ok) return toC(status);
     auto* handle = new (std::nothrow) Handle;
     if (handle == nullptr) return PLOXEN_NO_MEMORY;
     handle->inner = std::move(made);
@@ -44,276 +110,433 @@ ploxen_status handOut(ploxen::Status status, Inner& made, Handle** out) {
     return PLOXEN_OK;
 }
 
-void fillRead(const ploxen::EntryRead& from, ploxen_entry_read* to) {
-    if (to == nullptr) return;
-    to->status = toC(from.status);
-    to->packed_size = from.header.packedSize;
-    to->unpacked_size = from.header.unpackedSize;
-    to->packed_held = from.packedHeld;
-    to->produced = from.produced;
-    to->decoded = from.header.decoded ? 1 : 0;
-    to->literal_mode = from.dcl.literalMode;
-    to->dictionary_bits = from.dcl.dictionaryBits;
+ploxen_entry_header headerToC(const core::EntryHeader& h) {
+    ploxen_entry_header c{};
+    c.packed_size = h.packedSize;
+    c.unpacked_size = h.unpackedSize;
+    c.packed_to_read = h.packedToRead;
+    c.decoded = h.decoded ? 1 : 0;
+    c.volume_short = h.volumeShort ? 1 : 0;
+    return c;
 }
 
-void fillDecode(ploxen::Status status, size_t produced, int32_t literalMode, int32_t dictionaryBits,
+core::EntryHeader headerFromC(const ploxen_entry_header& c) {
+    core::EntryHeader h;
+    h.packedSize = c.packed_size;
+    h.unpackedSize = c.unpacked_size;
+    h.packedToRead = c.packed_to_read;
+    h.decoded = c.decoded != 0;
+    h.volumeShort = c.volume_short != 0;
+    return h;
+}
+
+void giveRead(const core::EntryRead& from, ploxen_entry_read* to, const core::BufferAddresses& tried = {}) {
+    if (to == nullptr) return;
+    ploxen_entry_read c{};
+    c.status = static_cast<int32_t>(from.status);
+    c.packed_size = from.header.packedSize;
+    c.unpacked_size = from.header.unpackedSize;
+    c.packed_held = from.packedHeld;
+    c.decoded = from.header.decoded ? 1 : 0;
+    c.packed_to_read = from.header.packedToRead;
+    c.volume_short = from.header.volumeShort ? 1 : 0;
+    c.produced = from.produced;
+    c.literal_mode = from.dcl.literalMode;
+    c.dictionary_bits = from.dcl.dictionaryBits;
+    c.packed_buffer = tried.packed;
+    c.output_buffer = tried.output;
+    giveStruct(c, to);
+}
+
+// A failed call's read: its status and nothing else.
+ploxen_status failRead(core::Status status, ploxen_entry_read* read) {
+    core::EntryRead r;
+    r.status = status;
+    giveRead(r, read);
+    return toC(status);
+}
+
+void giveDecode(core::Status status, size_t produced, size_t consumed, int32_t literalMode, int32_t dictionaryBits,
                 ploxen_decode_result* to) {
     if (to == nullptr) return;
-    to->status = toC(status);
-    to->produced = produced;
-    to->literal_mode = literalMode;
-    to->dictionary_bits = dictionaryBits;
+    ploxen_decode_result c{};
+    c.status = static_cast<int32_t>(status);
+    c.produced = produced;
+    c.consumed = consumed;
+    c.literal_mode = literalMode;
+    c.dictionary_bits = dictionaryBits;
+    giveStruct(c, to);
 }
 
-ploxen::PackOptions packOptionsOf(const ploxen_pack_options* options) {
-    ploxen::PackOptions result;
-    if (options != nullptr) {
-        if (options->level != 0) result.level = options->level;
-        result.codedLiterals = options->coded_literals != 0;
-        if (options->dictionary_size != 0) result.dictionarySize = options->dictionary_size;
-    }
-    return result;
-}
-
-void fillStep(const ploxen::StreamStep& s, ploxen_stream_step* step) {
+void giveStep(const core::StreamStep& s, ploxen_stream_step* step) {
     if (step == nullptr) return;
-    step->status = toC(s.status);
-    step->consumed = s.consumed;
-    step->produced = s.produced;
-    step->finished = s.finished ? 1 : 0;
+    ploxen_stream_step c{};
+    c.status = static_cast<int32_t>(s.status);
+    c.consumed = s.consumed;
+    c.produced = s.produced;
+    c.finished = s.finished ? 1 : 0;
+    giveStruct(c, step);
 }
 
+// An optional struct is fine when absent or sized; a required one when sized.
+template <typename T>
+bool optionalBad(const T* s) {
+    return s != nullptr && !sizeStated(s);
+}
+template <typename T>
+bool requiredBad(const T* s) {
+    return s == nullptr || !sizeStated(s);
+}
 
 }  // namespace
 
 extern "C" {
 
-const char* ploxen_status_text(int status) { return ploxen::statusText(static_cast<ploxen::Status>(status)); }
+const char* ploxen_status_text(int status) {
+    if (status < PLOXEN_OK || status > PLOXEN_SIZE_UNKNOWN) return "unknown status";
+    return core::statusText(static_cast<core::Status>(status));
+}
 
-const char* ploxen_version(void) { return ploxen::versionText(); }
+int ploxen_status_is_decoder_fault(int status) {
+    return status >= PLOXEN_TRUNCATED_INPUT && status <= PLOXEN_UNKNOWN_DISTANCE ? 1 : 0;
+}
 
-const char* ploxen_type_name(uint8_t type_byte) { return ploxen::typeName(type_byte); }
+const char* ploxen_version(void) { return core::versionText(); }
 
-const char* ploxen_type_extension(uint8_t type_byte) { return ploxen::typeExtension(type_byte); }
+uint32_t ploxen_version_number(void) { return PLOXEN_VERSION_NUMBER; }
+
+int ploxen_version_compatible(uint32_t compiled_version) {
+    return compiled_version / 10000 == PLOXEN_VERSION_NUMBER / 10000 ? 1 : 0;
+}
+
+const char* ploxen_type_name(uint8_t type_byte) { return core::typeName(type_byte); }
+
+const char* ploxen_type_extension(uint8_t type_byte) { return core::typeExtension(type_byte); }
 
 size_t ploxen_output_file_name(uint16_t id, uint8_t type_byte, char* name, size_t size) {
-    return ploxen::outputFileName(id, type_byte, name, size);
+    if (name == nullptr) size = 0;
+    return core::outputFileName(id, type_byte, name, size);
 }
 
 size_t ploxen_type_header(uint8_t type_byte, uint8_t* header) {
-    return header == nullptr ? 0 : ploxen::typeHeader(type_byte, header);
+    return header == nullptr ? 0 : core::typeHeader(type_byte, header);
 }
 
 ploxen_status ploxen_lzs_unpack(const void* packed, size_t packed_size, void* output, size_t output_size,
                                 ploxen_decode_result* result) {
-    const ploxen::DecodeResult r = ploxen::lzsUnpack(static_cast<const uint8_t*>(packed), packed_size,
-                                                     static_cast<uint8_t*>(output), output_size);
-    fillDecode(r.status, r.produced, 0, 0, result);
+    if (optionalBad(result)) return PLOXEN_INVALID_ARGUMENT;
+    const core::DecodeResult r = core::lzsUnpack(static_cast<const uint8_t*>(packed), packed_size,
+                                                 static_cast<uint8_t*>(output), output_size);
+    giveDecode(r.status, r.produced, r.consumed, 0, 0, result);
     return toC(r.status);
 }
 
 ploxen_status ploxen_dcl_explode(const void* packed, size_t packed_size, void* output, size_t output_size,
                                  ploxen_decode_result* result) {
-    const ploxen::DclResult r = ploxen::dclExplode(static_cast<const uint8_t*>(packed), packed_size,
-                                                   static_cast<uint8_t*>(output), output_size);
-    fillDecode(r.status, r.produced, r.literalMode, r.dictionaryBits, result);
+    if (optionalBad(result)) return PLOXEN_INVALID_ARGUMENT;
+    const core::DclResult r = core::dclExplode(static_cast<const uint8_t*>(packed), packed_size,
+                                               static_cast<uint8_t*>(output), output_size);
+    giveDecode(r.status, r.produced, r.consumed, r.literalMode, r.dictionaryBits, result);
     return toC(r.status);
 }
 
-ploxen_status ploxen_unpacker_create(int format, ploxen_unpacker** unpacker) {
+ploxen_status ploxen_unpacker_create(int codec, ploxen_unpacker** unpacker) {
     if (unpacker == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *unpacker = nullptr;
-    ploxen::UnpackerHandle made;
-    return handOut(ploxen::createUnpacker(static_cast<ploxen::StreamFormat>(format), made), made, unpacker);
+    if (codec != PLOXEN_LZS && codec != PLOXEN_DCL) return PLOXEN_INVALID_ARGUMENT;
+    core::UnpackerHandle made;
+    return handOut(core::createUnpacker(static_cast<core::Codec>(codec), made), made, unpacker);
 }
 
 void ploxen_unpacker_free(ploxen_unpacker* unpacker) { delete unpacker; }
 
 ploxen_status ploxen_unpacker_step(ploxen_unpacker* unpacker, const void* input, size_t input_size, void* output,
                                    size_t output_size, int last_input, ploxen_stream_step* step) {
-    if (unpacker == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::StreamStep s =
-        ploxen::unpackStream(*unpacker->inner, static_cast<const uint8_t*>(input), input_size,
-                             static_cast<uint8_t*>(output), output_size, last_input != 0);
-    fillStep(s, step);
+    if ((output == nullptr && output_size != 0) || optionalBad(step) || unpacker == nullptr)
+        return PLOXEN_INVALID_ARGUMENT;
+    const core::StreamStep s = core::unpackStream(*unpacker->inner, static_cast<const uint8_t*>(input), input_size,
+                                                  static_cast<uint8_t*>(output), output_size, last_input != 0);
+    giveStep(s, step);
     return toC(s.status);
 }
 
 ploxen_status ploxen_unpacker_totals(const ploxen_unpacker* unpacker, ploxen_stream_totals* totals) {
-    if (unpacker == nullptr || totals == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::StreamTotals t = ploxen::unpackerTotals(*unpacker->inner);
-    totals->consumed = t.consumed;
-    totals->produced = t.produced;
-    totals->header_read = t.headerRead ? 1 : 0;
-    totals->literal_mode = t.literalMode;
-    totals->dictionary_bits = t.dictionaryBits;
+    if (requiredBad(totals) || unpacker == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const core::StreamTotals t = core::unpackerTotals(*unpacker->inner);
+    ploxen_stream_totals c{};
+    c.consumed = t.consumed;
+    c.produced = t.produced;
+    c.header_done = t.headerRead ? 1 : 0;
+    c.literal_mode = t.literalMode;
+    c.dictionary_bits = t.dictionaryBits;
+    giveStruct(c, totals);
     return PLOXEN_OK;
 }
 
-
-size_t ploxen_lzs_pack_bound(size_t size) { return ploxen::lzsPackBound(size); }
+size_t ploxen_lzs_pack_bound(size_t size) { return core::lzsPackBound(size); }
 
 size_t ploxen_dcl_implode_bound(size_t size, const ploxen_pack_options* options) {
-    return ploxen::dclImplodeBound(size, packOptionsOf(options));
+    core::PackOptions o;
+    if (!packOptionsOf(options, o)) return 0;
+    const uint32_t d = o.dictionarySize;
+    return d == 1024 || d == 2048 || d == 4096 ? core::dclImplodeBound(size, o) : 0;
 }
+
+namespace {
+
+using WholePacker = core::PackResult (*)(const uint8_t*, size_t, uint8_t*, size_t, const core::PackOptions&) noexcept;
+
+ploxen_status packWhole(WholePacker pack, const void* input, size_t input_size, void* output, size_t output_size,
+                        const ploxen_pack_options* options, size_t* produced) {
+    if (produced == nullptr || (output == nullptr && output_size != 0)) return PLOXEN_INVALID_ARGUMENT;
+    *produced = 0;
+    core::PackOptions o;
+    if (!packOptionsOf(options, o)) return PLOXEN_INVALID_ARGUMENT;
+    const core::PackResult r =
+        pack(static_cast<const uint8_t*>(input), input_size, static_cast<uint8_t*>(output), output_size, o);
+    *produced = r.produced;
+    return toC(r.status);
+}
+
+}  // namespace
 
 ploxen_status ploxen_lzs_pack(const void* input, size_t input_size, void* output, size_t output_size,
                               const ploxen_pack_options* options, size_t* produced) {
-    const ploxen::PackResult r = ploxen::lzsPack(static_cast<const uint8_t*>(input), input_size,
-                                                 static_cast<uint8_t*>(output), output_size, packOptionsOf(options));
-    if (produced != nullptr) *produced = r.produced;
-    return toC(r.status);
+    return packWhole(core::lzsPack, input, input_size, output, output_size, options, produced);
 }
 
 ploxen_status ploxen_dcl_implode(const void* input, size_t input_size, void* output, size_t output_size,
                                  const ploxen_pack_options* options, size_t* produced) {
-    const ploxen::PackResult r = ploxen::dclImplode(static_cast<const uint8_t*>(input), input_size,
-                                                    static_cast<uint8_t*>(output), output_size, packOptionsOf(options));
-    if (produced != nullptr) *produced = r.produced;
-    return toC(r.status);
+    return packWhole(core::dclImplode, input, input_size, output, output_size, options, produced);
 }
 
-ploxen_status ploxen_packer_create(int format, const ploxen_pack_options* options,
-                                   ploxen_packer** packer) {
+ploxen_status ploxen_packer_create(int codec, const ploxen_pack_options* options, ploxen_packer** packer) {
     if (packer == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *packer = nullptr;
-    ploxen::PackerHandle made;
-    return handOut(ploxen::createPacker(static_cast<ploxen::StreamFormat>(format), packOptionsOf(options), made),
-                   made, packer);
+    core::PackOptions o;
+    if ((codec != PLOXEN_LZS && codec != PLOXEN_DCL) || !packOptionsOf(options, o)) return PLOXEN_INVALID_ARGUMENT;
+    core::PackerHandle made;
+    const ploxen_status status = handOut(core::createPacker(static_cast<core::Codec>(codec), o, made), made, packer);
+    if (status == PLOXEN_OK) {
+        (*packer)->codec = static_cast<core::Codec>(codec);
+        (*packer)->options = o;
+    }
+    return status;
 }
 
 void ploxen_packer_free(ploxen_packer* packer) { delete packer; }
 
 ploxen_status ploxen_packer_step(ploxen_packer* packer, const void* input, size_t input_size, void* output,
                                  size_t output_size, int last_input, ploxen_stream_step* step) {
-    if (packer == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::StreamStep s = ploxen::packStream(*packer->inner, static_cast<const uint8_t*>(input), input_size,
-                                                    static_cast<uint8_t*>(output), output_size, last_input != 0);
-    fillStep(s, step);
+    if ((output == nullptr && output_size != 0) || optionalBad(step) || packer == nullptr)
+        return PLOXEN_INVALID_ARGUMENT;
+    const core::StreamStep s = core::packStream(*packer->inner, static_cast<const uint8_t*>(input), input_size,
+                                                static_cast<uint8_t*>(output), output_size, last_input != 0);
+    packer->consumed += s.consumed;
+    packer->produced += s.produced;
+    giveStep(s, step);
     return toC(s.status);
+}
+
+ploxen_status ploxen_packer_totals(const ploxen_packer* packer, ploxen_stream_totals* totals) {
+    if (requiredBad(totals) || packer == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    ploxen_stream_totals c{};
+    c.consumed = packer->consumed;
+    c.produced = packer->produced;
+    if (packer->codec == core::Codec::Dcl) {
+        // The header a DCL packer writes first: the literal mode, then the
+        // dictionary size as its number of low distance bits (1024: 4).
+        c.header_done = packer->produced >= 2 ? 1 : 0;
+        c.literal_mode = packer->options.codedLiterals ? 1 : 0;
+        c.dictionary_bits = packer->options.dictionarySize == 1024 ? 4 : packer->options.dictionarySize == 2048 ? 5 : 6;
+    }
+    giveStruct(c, totals);
+    return PLOXEN_OK;
+}
+
+const char* ploxen_default_volume_name(int generation) {
+    if (generation != PLOXEN_GENERATION_1 && generation != PLOXEN_GENERATION_32) return nullptr;
+    return core::defaultVolumeName(generation);
 }
 
 ploxen_status ploxen_archive_open(const char* map_path, const char* volume_path,
                                   const ploxen_archive_options* options, ploxen_archive** archive) {
     if (archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *archive = nullptr;
-    if (map_path == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    ploxen::ArchiveHandle opened;
-    return handOut(ploxen::openArchive(map_path, volume_path, optionsOf(options), opened), opened, archive);
+    core::ArchiveOptions o;
+    if (map_path == nullptr || !optionsOf(options, o)) return PLOXEN_INVALID_ARGUMENT;
+    core::ArchiveHandle opened;
+    return handOut(core::openArchive(map_path, volume_path, o, opened), opened, archive);
 }
 
 ploxen_status ploxen_archive_open_memory(const void* map, size_t map_size, const void* volume, size_t volume_size,
                                          const ploxen_archive_options* options, ploxen_archive** archive) {
     if (archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
     *archive = nullptr;
-    if (map == nullptr && map_size != 0) return PLOXEN_INVALID_ARGUMENT;
-    ploxen::ArchiveHandle opened;
+    core::ArchiveOptions o;
+    if ((map == nullptr && map_size != 0) || !optionsOf(options, o)) return PLOXEN_INVALID_ARGUMENT;
+    core::ArchiveHandle opened;
     const std::span<const uint8_t> mapBytes(static_cast<const uint8_t*>(map), map_size);
-    return handOut(ploxen::openArchiveInMemory(mapBytes, static_cast<const uint8_t*>(volume), volume_size,
-                                               optionsOf(options), opened),
+    return handOut(core::openArchiveInMemory(mapBytes, static_cast<const uint8_t*>(volume), volume_size, o, opened),
                    opened, archive);
 }
 
 void ploxen_archive_close(ploxen_archive* archive) { delete archive; }
 
 ploxen_status ploxen_archive_layout(const ploxen_archive* archive, ploxen_layout* layout) {
-    if (archive == nullptr || layout == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::ArchiveLayout l = ploxen::archiveLayout(*archive->inner);
-    layout->map_format = l.mapFormat;
-    layout->volume_format = l.volumeFormat;
-    layout->unpacking_mode = l.unpackingMode;
-    layout->map_format_detected = l.mapFormatDetected ? 1 : 0;
-    layout->entry_length = l.entryLength;
+    if (requiredBad(layout) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const core::ArchiveLayout l = core::archiveLayout(*archive->inner);
+    ploxen_layout c{};
+    c.map_format = l.mapFormat;
+    c.volume_format = l.volumeFormat;
+    c.unpacking = static_cast<int32_t>(l.unpacking);
+    c.map_format_detected = l.mapFormatDetected ? 1 : 0;
+    c.entry_length = l.entryLength;
+    giveStruct(c, layout);
     return PLOXEN_OK;
 }
 
 const char* ploxen_archive_volume_name(const ploxen_archive* archive) {
-    return archive == nullptr ? "" : ploxen::archiveVolumeName(*archive->inner);
+    return archive == nullptr ? "" : core::archiveVolumeName(*archive->inner);
 }
 
 int ploxen_archive_has_volume(const ploxen_archive* archive) {
-    return archive != nullptr && ploxen::archiveHasVolume(*archive->inner) ? 1 : 0;
+    return archive != nullptr && core::archiveHasVolume(*archive->inner) ? 1 : 0;
 }
 
 ploxen_status ploxen_archive_map_shape(const ploxen_archive* archive, ploxen_map_shape* shape) {
-    if (archive == nullptr || shape == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::MapShape s = ploxen::archiveMapShape(*archive->inner);
-    shape->size = s.size;
-    shape->size_known = s.sizeKnown ? 1 : 0;
-    shape->descriptors = s.descriptors;
-    shape->terminated = s.terminated ? 1 : 0;
+    if (requiredBad(shape) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const core::MapShape s = core::archiveMapShape(*archive->inner);
+    ploxen_map_shape c{};
+    c.size = s.size;
+    c.size_known = s.sizeKnown ? 1 : 0;
+    c.descriptors = s.descriptors;
+    c.terminated = s.terminated ? 1 : 0;
+    giveStruct(c, shape);
     return PLOXEN_OK;
 }
 
-int ploxen_archive_volume_size(const ploxen_archive* archive, uint64_t* size) {
-    if (archive == nullptr || size == nullptr) return 0;
-    return ploxen::archiveVolumeSize(*archive->inner, *size) ? 1 : 0;
+ploxen_status ploxen_archive_volume_size(const ploxen_archive* archive, uint64_t* size) {
+    if (size == nullptr || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    *size = 0;
+    if (!core::archiveHasVolume(*archive->inner)) return PLOXEN_NO_VOLUME;
+    uint64_t held = 0;
+    if (!core::archiveVolumeSize(*archive->inner, held)) return PLOXEN_SIZE_UNKNOWN;
+    *size = held;
+    return PLOXEN_OK;
+}
+
+int ploxen_archive_reads_file(const ploxen_archive* archive, const char* path) {
+    return archive != nullptr && path != nullptr && core::archiveReadsFile(*archive->inner, path) ? 1 : 0;
+}
+
+int ploxen_archive_reads_open_file(const ploxen_archive* archive, intptr_t system_handle) {
+    return archive != nullptr && core::archiveReadsOpenFile(*archive->inner, system_handle) ? 1 : 0;
 }
 
 size_t ploxen_archive_directory_count(const ploxen_archive* archive) {
-    return archive == nullptr ? 0 : ploxen::archiveDirectories(*archive->inner).size();
+    return archive == nullptr ? 0 : core::archiveDirectories(*archive->inner).size();
 }
 
 ploxen_status ploxen_archive_directory(const ploxen_archive* archive, size_t index, ploxen_directory* directory) {
-    if (archive == nullptr || directory == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const auto directories = ploxen::archiveDirectories(*archive->inner);
+    if (requiredBad(directory) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const auto directories = core::archiveDirectories(*archive->inner);
     if (index >= directories.size()) return PLOXEN_NO_SUCH_ENTRY;
-    const ploxen::Directory& d = directories[index];
-    directory->type = d.type;
-    directory->offset = d.offset;
-    directory->length = d.length;
-    directory->first_entry = d.firstEntry;
-    directory->entry_count = d.entryCount;
-    directory->hole_bytes = d.holeBytes;
+    const core::Directory& d = directories[index];
+    ploxen_directory c{};
+    c.type = d.type;
+    c.offset = d.offset;
+    c.length = d.length;
+    c.first_entry = d.firstEntry;
+    c.entry_count = d.entryCount;
+    c.hole_bytes = d.holeBytes;
+    giveStruct(c, directory);
     return PLOXEN_OK;
 }
 
 size_t ploxen_archive_entry_count(const ploxen_archive* archive) {
-    return archive == nullptr ? 0 : ploxen::archiveEntries(*archive->inner).size();
+    return archive == nullptr ? 0 : core::archiveEntries(*archive->inner).size();
 }
 
 ploxen_status ploxen_archive_entry(const ploxen_archive* archive, size_t index, ploxen_entry* entry) {
-    if (archive == nullptr || entry == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const auto entries = ploxen::archiveEntries(*archive->inner);
+    if (requiredBad(entry) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const auto entries = core::archiveEntries(*archive->inner);
     if (index >= entries.size()) return PLOXEN_NO_SUCH_ENTRY;
-    entry->type = entries[index].type;
-    entry->id = entries[index].id;
-    entry->volume_offset = entries[index].volumeOffset;
-    entry->directory = entries[index].directory;
+    ploxen_entry c{};
+    c.type = entries[index].type;
+    c.id = entries[index].id;
+    c.volume_offset = entries[index].volumeOffset;
+    c.directory = entries[index].directory;
+    giveStruct(c, entry);
     return PLOXEN_OK;
 }
 
-ploxen_status ploxen_entry_header(const ploxen_archive* archive, size_t index, ploxen_entry_read* read) {
-    if (archive == nullptr || read == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    ploxen::EntryRead r;
-    r.status = ploxen::readEntryHeader(*archive->inner, index, r.header);
-    fillRead(r, read);
-    return read->status;
+ploxen_status ploxen_archive_find_entry(const ploxen_archive* archive, uint8_t type_byte, uint16_t id,
+                                        size_t* index) {
+    if (index == nullptr || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    return toC(core::findEntry(*archive->inner, type_byte, id, *index));
 }
 
-ploxen_status ploxen_entry_packed(const ploxen_archive* archive, size_t index, void* packed, size_t size,
-                                  size_t* held) {
-    if (archive == nullptr || held == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    return toC(ploxen::readPackedBytes(*archive->inner, index, static_cast<uint8_t*>(packed), size, *held));
+ploxen_status ploxen_entry_read_header(const ploxen_archive* archive, size_t index, ploxen_entry_header* header) {
+    if (requiredBad(header) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    core::EntryHeader h;
+    const core::Status status = core::readEntryHeader(*archive->inner, index, h);
+    giveStruct(headerToC(h), header);
+    return toC(status);
+}
+
+ploxen_status ploxen_entry_read_header_as(const ploxen_archive* archive, size_t index, int generation,
+                                          ploxen_entry_header* header) {
+    if (requiredBad(header) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    if (generation != PLOXEN_GENERATION_1 && generation != PLOXEN_GENERATION_32) return PLOXEN_INVALID_ARGUMENT;
+    core::EntryHeader h;
+    const core::Status status = core::readEntryHeaderAs(*archive->inner, index, generation, h);
+    giveStruct(headerToC(h), header);
+    return toC(status);
+}
+
+ploxen_status ploxen_entry_read_packed(const ploxen_archive* archive, size_t index, void* packed, size_t size,
+                                       size_t* held) {
+    if (held == nullptr || (packed == nullptr && size != 0) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    return toC(core::readPackedBytes(*archive->inner, index, static_cast<uint8_t*>(packed), size, *held));
+}
+
+ploxen_status ploxen_entry_unpack(const ploxen_archive* archive, const ploxen_entry_header* header,
+                                  const void* packed, size_t held, void* output, size_t output_size,
+                                  ploxen_entry_read* read) {
+    if (optionalBad(read)) return PLOXEN_INVALID_ARGUMENT;
+    if ((output == nullptr && output_size != 0) || requiredBad(header) || archive == nullptr)
+        return failRead(core::Status::InvalidArgument, read);
+    ploxen_entry_header given{};
+    given.struct_size = sizeof given;
+    std::memcpy(static_cast<void*>(&given), header, std::min<size_t>(header->struct_size, sizeof given));
+    const core::EntryRead r = core::unpackEntry(*archive->inner, headerFromC(given), static_cast<const uint8_t*>(packed),
+                                                held, static_cast<uint8_t*>(output), output_size);
+    giveRead(r, read);
+    return toC(r.status);
 }
 
 ploxen_status ploxen_entry_read_into(const ploxen_archive* archive, size_t index, void* output, size_t output_size,
                                      ploxen_entry_read* read) {
-    if (archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const ploxen::EntryRead r =
-        ploxen::readEntry(*archive->inner, index, static_cast<uint8_t*>(output), output_size);
-    fillRead(r, read);
+    if (optionalBad(read)) return PLOXEN_INVALID_ARGUMENT;
+    if ((output == nullptr && output_size != 0) || archive == nullptr)
+        return failRead(core::Status::InvalidArgument, read);
+    const core::EntryRead r = core::readEntry(*archive->inner, index, static_cast<uint8_t*>(output), output_size);
+    giveRead(r, read);
     return toC(r.status);
 }
 
 ploxen_status ploxen_entry_read_alloc(const ploxen_archive* archive, size_t index, void** output,
                                       ploxen_entry_read* read) {
-    if (archive == nullptr || output == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    if (output == nullptr || optionalBad(read)) return PLOXEN_INVALID_ARGUMENT;
     *output = nullptr;
-    ploxen::Buffer buffer;
-    const ploxen::EntryRead r = ploxen::readEntryAllocated(*archive->inner, index, buffer);
-    fillRead(r, read);
-    *output = buffer.release();
+    if (archive == nullptr) return failRead(core::Status::InvalidArgument, read);
+    core::Buffer buffer;
+    core::BufferAddresses tried;
+    const core::EntryRead r = core::readEntryAllocated(*archive->inner, index, buffer, &tried);
+    giveRead(r, read, tried);
+    // The buffer goes to the caller when it holds the entry or any of its bytes.
+    if (r.status == core::Status::Ok || r.produced != 0) *output = buffer.release();
     return toC(r.status);
 }
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace ploxen {
+namespace ploxen::core {
 
 static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big,
               "the bit readers handle little- and big-endian machines only");
@@ -51,4 +51,4 @@ inline uint64_t loadBigEndian(const uint8_t* start, uint64_t size, uint64_t inde
     return word;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

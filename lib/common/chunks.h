@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 
-namespace ploxen {
+namespace ploxen::core {
 
 // Gives out up to `ready` held bytes into the room left in the caller's
 // output; returns how many went.
@@ -31,4 +31,4 @@ inline size_t takeIn(const uint8_t* input, size_t inputSize, uint8_t* held, size
     return take;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

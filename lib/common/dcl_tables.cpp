@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 struct LengthRun {
@@ -105,5 +105,5 @@ static_assert(kLengthRowsBuilt[15].value == 0x8108 && kLengthRowsBuilt[15].code 
 static_assert(kDistanceRowsBuilt[0].code == 3 && kDistanceRowsBuilt[0].codeLength == 2);
 static_assert(kLiteralRowsBuilt[0].value == 0x20 && kLiteralRowsBuilt[0].code == 15);
 
-}  // namespace ploxen
+}  // namespace ploxen::core
 

@@ -14,7 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ploxen {
+namespace ploxen::core {
 
 constexpr uint8_t kDclTerminatorLength = 0xFF;
 
@@ -52,4 +52,4 @@ inline DclCodeTable dclDistanceTable() { return kDclDistanceRows.data(); }
 constexpr uint32_t dclBaseLength(uint32_t value) { return value & 0x0FFF; }
 constexpr int dclExtraBits(uint32_t value) { return static_cast<int>(value >> 12); }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -1,6 +1,7 @@
-#include "ploxen/ploxen.hpp"
+#include "common/status.h"
+#include "ploxen/version.h"
 
-namespace ploxen {
+namespace ploxen::core {
 
 const char* statusText(Status status) noexcept {
     switch (status) {
@@ -19,10 +20,12 @@ const char* statusText(Status status) noexcept {
     case Status::InvalidArgument: return "invalid argument";
     case Status::NoSuchEntry: return "no such entry";
     case Status::BufferTooSmall: return "the buffer is smaller than the entry";
+    case Status::SizeMismatch: return "the stream ended before the entry's unpacked size";
+    case Status::SizeUnknown: return "the volume tells no size";
     }
     return "unknown status";
 }
 
 const char* versionText() noexcept { return PLOXEN_VERSION_TEXT; }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

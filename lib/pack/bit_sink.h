@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ploxen::pack {
+namespace ploxen::core::pack {
 
 struct LsbFirstSink {
     std::vector<uint8_t>* out = nullptr;
@@ -51,4 +51,4 @@ struct MsbFirstSink {
     }
 };
 
-}  // namespace ploxen::pack
+}  // namespace ploxen::core::pack

@@ -2,7 +2,7 @@
 
 #include "common/dcl_tables.h"
 
-namespace ploxen::pack {
+namespace ploxen::core::pack {
 namespace {
 
 DclCodebook buildCodebook() {
@@ -33,4 +33,4 @@ const DclCodebook& dclCodebook() {
     return book;
 }
 
-}  // namespace ploxen::pack
+}  // namespace ploxen::core::pack

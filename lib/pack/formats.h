@@ -14,7 +14,7 @@
 
 #include "pack/bit_sink.h"
 
-namespace ploxen::pack {
+namespace ploxen::core::pack {
 
 // The DCL codes by value, from the decoder's tables.
 struct DclCodebook {
@@ -115,4 +115,4 @@ struct LzsFormat {
     }
 };
 
-}  // namespace ploxen::pack
+}  // namespace ploxen::core::pack

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace ploxen::pack {
+namespace ploxen::core::pack {
 namespace {
 
 uint32_t hash3(const uint8_t* p) {
@@ -85,4 +85,4 @@ size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t 
     return count;
 }
 
-}  // namespace ploxen::pack
+}  // namespace ploxen::core::pack

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace ploxen::pack {
+namespace ploxen::core::pack {
 
 struct Candidate {
     uint32_t length;
@@ -51,4 +51,4 @@ size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t 
                       uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
                       size_t capacity);
 
-}  // namespace ploxen::pack
+}  // namespace ploxen::core::pack

@@ -23,11 +23,11 @@
 
 #include "pack/formats.h"
 #include "pack/match_finder.h"
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 #include "common/buffers.h"
 #include "common/chunks.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace pack {
 namespace {
 
@@ -69,7 +69,7 @@ struct Choice {
 }  // namespace pack
 
 struct Packer {
-    StreamFormat format = StreamFormat::Lzs;
+    Codec format = Codec::Lzs;
     pack::LevelParams params{};
     pack::DclFormat dcl{};
     pack::LzsFormat lzs{};
@@ -240,7 +240,7 @@ void packSegment(Packer& p, Format& format, uint64_t end) {
 }
 
 void endStream(Packer& p) {
-    if (p.format == StreamFormat::Dcl)
+    if (p.format == Codec::Dcl)
         p.dcl.end();
     else
         p.lzs.end();
@@ -262,7 +262,7 @@ bool parseHeld(Packer& p) {
         } else if (held < end + kLookahead) {
             break;
         }
-        if (p.format == StreamFormat::Dcl)
+        if (p.format == Codec::Dcl)
             packSegment(p, p.dcl, end);
         else
             packSegment(p, p.lzs, end);
@@ -281,17 +281,17 @@ void slide(Packer& p) {
     p.length -= drop;
 }
 
-bool validOptions(StreamFormat format, const PackOptions& options) {
+bool validOptions(Codec format, const PackOptions& options) {
     if (options.level < kMinLevel || options.level > kMaxLevel) return false;
-    if (format == StreamFormat::Dcl && options.dictionarySize != 1024 && options.dictionarySize != 2048 &&
+    if (format == Codec::Dcl && options.dictionarySize != 1024 && options.dictionarySize != 2048 &&
         options.dictionarySize != 4096)
         return false;
-    return format == StreamFormat::Dcl || format == StreamFormat::Lzs;
+    return format == Codec::Dcl || format == Codec::Lzs;
 }
 
 int dictionaryBitsOf(uint32_t dictionarySize) { return dictionarySize == 1024 ? 4 : dictionarySize == 2048 ? 5 : 6; }
 
-PackResult packWhole(StreamFormat format, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+PackResult packWhole(Codec format, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
                      const PackOptions& options) {
     PackResult result;
     if (!buffersUsable(input, inputSize, output, outputSize)) {
@@ -342,7 +342,7 @@ size_t dclImplodeBound(size_t size, const PackOptions& options) noexcept {
 
 void PackerCloser::operator()(Packer* packer) const noexcept { delete packer; }
 
-Status createPacker(StreamFormat format, const PackOptions& options, PackerHandle& packer) noexcept {
+Status createPacker(Codec format, const PackOptions& options, PackerHandle& packer) noexcept {
     packer.reset();
     if (!pack::validOptions(format, options)) return Status::InvalidArgument;
     try {
@@ -357,7 +357,7 @@ Status createPacker(StreamFormat format, const PackOptions& options, PackerHandl
             p.stepDistance.resize(pack::kSegment + 1);
         }
         p.out.reserve(3 * pack::kSegment);
-        if (format == StreamFormat::Dcl) {
+        if (format == Codec::Dcl) {
             p.dcl.book = &pack::dclCodebook();
             p.dcl.coded = options.codedLiterals;
             p.dcl.dictionaryBits = pack::dictionaryBitsOf(options.dictionarySize);
@@ -410,12 +410,12 @@ StreamStep packStream(Packer& p, const uint8_t* input, size_t inputSize, uint8_t
 
 PackResult lzsPack(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
                    const PackOptions& options) noexcept {
-    return pack::packWhole(StreamFormat::Lzs, input, inputSize, output, outputSize, options);
+    return pack::packWhole(Codec::Lzs, input, inputSize, output, outputSize, options);
 }
 
 PackResult dclImplode(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
                       const PackOptions& options) noexcept {
-    return pack::packWhole(StreamFormat::Dcl, input, inputSize, output, outputSize, options);
+    return pack::packWhole(Codec::Dcl, input, inputSize, output, outputSize, options);
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -4,32 +4,51 @@
 #include <cstdint>
 #include <cstring>
 
-namespace ploxen {
+namespace ploxen::core {
+
+// Copies fewer than 8 bytes that do not overlap their source, as two
+// overlapping fixed-size moves instead of a call for a variable length.
+inline void copyShort(uint8_t* to, const uint8_t* from, uint32_t length) {
+    if (length >= 4) {
+        uint32_t head;
+        uint32_t tail;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + length - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + length - 4, &tail, 4);
+    } else if (length >= 2) {
+        uint16_t head;
+        uint16_t tail;
+        std::memcpy(&head, from, 2);
+        std::memcpy(&tail, from + length - 2, 2);
+        std::memcpy(to, &head, 2);
+        std::memcpy(to + length - 2, &tail, 2);
+    } else if (length == 1) {
+        *to = *from;
+    }
+}
 
 // Copies `length` bytes that start `distance` bytes before `cursor`, with the
 // result of a front-to-back byte-by-byte copy: where the source overlaps the
 // bytes being written, the copy repeats them (distance 1 repeats one byte,
 // distance d a pattern of d bytes). The caller has checked that the source
-// lies in the buffer and that `length` bytes fit before `outputEnd`.
-//
-// When there is slack before `outputEnd` the copy moves 8 bytes at a time and
-// may write up to 7 bytes past the copy's end; those bytes lie inside the
-// buffer and are overwritten by later output or never saved.
-inline void copyBack(uint8_t* cursor, uint32_t distance, uint32_t length, const uint8_t* outputEnd) {
+// lies in the buffer and that `length` bytes fit. Nothing past the copy's
+// last byte is written, so a caller's bytes after the output stay as they were.
+inline void copyBack(uint8_t* cursor, uint32_t distance, uint32_t length) {
     const uint8_t* source = cursor - distance;
-    if (distance >= 8 && static_cast<size_t>(outputEnd - cursor) >= size_t{length} + 8) {
+    if (distance >= 8 && length >= 8) {
         // Each 8-byte step reads bytes that are already final, as the source
-        // stays at least 8 bytes behind the cursor.
-        uint8_t* const stop = cursor + length;
-        do {
+        // stays at least 8 bytes behind the cursor. The last step ends on the
+        // copy's last byte, rewriting a few bytes with the values they hold.
+        uint8_t* const last = cursor + length - 8;
+        while (cursor < last) {
             std::memcpy(cursor, source, 8);
             cursor += 8;
             source += 8;
-        } while (cursor < stop);
-        return;
-    }
-    if (distance >= length) {
-        std::memcpy(cursor, source, length);
+        }
+        std::memcpy(last, last - distance, 8);
+    } else if (distance >= length) {
+        copyShort(cursor, source, length);  // here length < 8
     } else if (distance == 1) {
         std::memset(cursor, *source, length);
     } else {
@@ -40,11 +59,11 @@ inline void copyBack(uint8_t* cursor, uint32_t distance, uint32_t length, const 
 // The same for an LZS copy, whose distance may be 0: such a copy has no
 // source, and its bytes are 0. (An empty output buffer may have no address
 // at all, hence the length test.)
-inline void copyBackOrZeros(uint8_t* cursor, uint32_t distance, uint32_t length, const uint8_t* outputEnd) {
+inline void copyBackOrZeros(uint8_t* cursor, uint32_t distance, uint32_t length) {
     if (distance != 0)
-        copyBack(cursor, distance, length, outputEnd);
+        copyBack(cursor, distance, length);
     else if (length != 0)
         std::memset(cursor, 0, length);
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -8,7 +8,7 @@
 #include "unpack/dcl_walk_forms.h"
 #include "common/byte_order.h"
 
-namespace ploxen {
+namespace ploxen::core {
 
 const DclCodeEntry* dclMatchOneByOne(DclCodeTable row, uint32_t peek) {
     while (row->codeLength != kDclTerminatorLength) {
@@ -309,4 +309,4 @@ DclResult dclExplodeWith(DclWalk walk, const uint8_t* packed, size_t packedSize,
     return result;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -29,12 +29,12 @@
 
 #include <cstdint>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 #include "common/dcl_tables.h"
 #include "unpack/dcl_walk.h"
 #include "unpack/item_run.h"
 
-namespace ploxen {
+namespace ploxen::core {
 
 struct DclState {
     const uint8_t* streamStart = nullptr;  // packed start + 2
@@ -74,4 +74,4 @@ int32_t dclLookup(DclState& state, DclCodeTable table, int peekWidth);
 DclResult dclExplodeWith(DclWalk walk, const uint8_t* packed, size_t packedSize, uint8_t* output,
                          size_t outputSize) noexcept;
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -13,7 +13,7 @@
 
 #include "common/dcl_tables.h"
 
-namespace ploxen {
+namespace ploxen::core {
 
 enum class DclWalk : uint8_t {
     OneByOne,  // any processor
@@ -44,4 +44,4 @@ bool dclRowsAheadFit(DclCodeTable table, int rowsAhead);
 // taken where the table is too short for the rows asked.
 const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek, int rowsAhead);
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -35,7 +35,7 @@
 #include <arm_neon.h>
 #endif
 
-namespace ploxen::walk {
+namespace ploxen::core::walk {
 
 static_assert(sizeof(DclCodeEntry) == 8 && offsetof(DclCodeEntry, codeLength) == 4,
               "a row must fill 8 bytes: code in bytes 0-3, length in byte 4");
@@ -132,4 +132,4 @@ inline const DclCodeEntry* neonWalk(DclCodeTable row, uint32_t peek) {
 
 #endif
 
-}  // namespace ploxen::walk
+}  // namespace ploxen::core::walk

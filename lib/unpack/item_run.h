@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "ploxen/status.hpp"
+#include "common/status.h"
 #include "unpack/copy_back.h"
 
-namespace ploxen {
+namespace ploxen::core {
 
 // One run of an item loop: where the output goes and, for a stream that
 // arrives in pieces, where the run pauses.
@@ -57,11 +57,11 @@ inline Status putCopy(uint8_t*& cursor, const uint8_t* historyStart, const uint8
     const bool overflow = length > room;
     if (overflow) length = static_cast<uint32_t>(room);
     if constexpr (ZeroDistance)
-        copyBackOrZeros(cursor, distance, length, outputEnd);
+        copyBackOrZeros(cursor, distance, length);
     else
-        copyBack(cursor, distance, length, outputEnd);
+        copyBack(cursor, distance, length);
     cursor += length;
     return overflow ? Status::OutputOverflow : Status::Ok;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -5,7 +5,7 @@
 #include "common/buffers.h"
 #include "common/byte_order.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 // The stream from the bit position on, its next bit in bit 63. At least 57
@@ -167,4 +167,4 @@ DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output
     return result;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

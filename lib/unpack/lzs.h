@@ -25,10 +25,10 @@
 
 #include <cstdint>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 #include "unpack/item_run.h"
 
-namespace ploxen {
+namespace ploxen::core {
 
 struct LzsState {
     const uint8_t* inputStart = nullptr;
@@ -55,4 +55,4 @@ void lzsRunTokens(LzsState& state, LzsRun& run, bool streaming);
 
 // lzsUnpack, the decoder itself, is part of the public interface.
 
-}  // namespace ploxen
+}  // namespace ploxen::core

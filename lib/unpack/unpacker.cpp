@@ -17,14 +17,14 @@
 #include <new>
 #include <vector>
 
-#include "ploxen/codecs.hpp"
+#include "common/codecs.h"
 #include "common/buffers.h"
 #include "common/chunks.h"
 #include "unpack/copy_back.h"
 #include "unpack/dcl.h"
 #include "unpack/lzs.h"
 
-namespace ploxen {
+namespace ploxen::core {
 namespace {
 
 constexpr size_t kHistory = 4096;          // the farthest a copy reaches back: DCL with 6 low bits
@@ -37,7 +37,7 @@ constexpr size_t kLzsRoom = 23;             // the longest LZS copy with a one-g
 }  // namespace
 
 struct Unpacker {
-    StreamFormat format = StreamFormat::Lzs;
+    Codec format = Codec::Lzs;
     std::vector<uint8_t> input = std::vector<uint8_t>(kInputSpan);
     size_t inputLength = 0;
     uint64_t bitPosition = 0;  // in the staged input
@@ -180,11 +180,10 @@ bool runLongToken(Unpacker& u) {
     }
     u.bitPosition = state.bitPosition;
     if (u.longToken != Unpacker::LongToken::Copy) return progress;
-    uint8_t* const windowEnd = u.window.data() + u.window.size();
     const size_t room = u.window.size() - u.windowLength;
     const size_t length = static_cast<size_t>(std::min<int64_t>(u.longLength, static_cast<int64_t>(room)));
     uint8_t* cursor = u.window.data() + u.windowLength;
-    copyBackOrZeros(cursor, u.longOffset, static_cast<uint32_t>(length), windowEnd);
+    copyBackOrZeros(cursor, u.longOffset, static_cast<uint32_t>(length));
     u.windowLength += length;
     u.produced += length;
     u.longLength -= static_cast<int64_t>(length);
@@ -219,7 +218,7 @@ bool runLzs(Unpacker& u) {
 
 // Room for the longest item the next run may write, sliding if need be.
 bool haveRoom(Unpacker& u) {
-    const size_t need = u.format == StreamFormat::Dcl ? kDclRoom : kLzsRoom;
+    const size_t need = u.format == Codec::Dcl ? kDclRoom : kLzsRoom;
     if (u.window.size() - u.windowLength >= need) return true;
     slideWindow(u);
     if (u.longToken == Unpacker::LongToken::Copy) return u.windowLength < u.window.size();
@@ -230,9 +229,9 @@ bool haveRoom(Unpacker& u) {
 
 void UnpackerCloser::operator()(Unpacker* unpacker) const noexcept { delete unpacker; }
 
-Status createUnpacker(StreamFormat format, UnpackerHandle& unpacker) noexcept {
+Status createUnpacker(Codec format, UnpackerHandle& unpacker) noexcept {
     unpacker.reset();
-    if (format != StreamFormat::Lzs && format != StreamFormat::Dcl) return Status::InvalidArgument;
+    if (format != Codec::Lzs && format != Codec::Dcl) return Status::InvalidArgument;
     try {
         unpacker.reset(new Unpacker);
         unpacker->format = format;
@@ -264,7 +263,7 @@ StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uin
             u.lastInput = lastInput && step.consumed == inputSize;
         }
 
-        const bool decoded = haveRoom(u) && (u.format == StreamFormat::Dcl ? runDcl(u) : runLzs(u));
+        const bool decoded = haveRoom(u) && (u.format == Codec::Dcl ? runDcl(u) : runLzs(u));
         if (give == 0 && take == 0 && !decoded) break;
     }
     if (u.ended && u.given == u.windowLength) {
@@ -284,4 +283,4 @@ StreamTotals unpackerTotals(const Unpacker& u) noexcept {
     return totals;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ploxen/codecs.hpp"
+#include "ploxen/ploxen.hpp"
 
 namespace ploxen::stream {
 

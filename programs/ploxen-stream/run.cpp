@@ -296,7 +296,7 @@ int unpack(const Options& options, Input& in, Output& out) {
     }
 
     UnpackerHandle unpacker;
-    if (createUnpacker(dcl ? StreamFormat::Dcl : StreamFormat::Lzs, unpacker) != Status::Ok) {
+    if (createUnpacker(dcl ? Codec::Dcl : Codec::Lzs, unpacker) != Status::Ok) {
         say("out of memory");
         return kExitTrouble;
     }
@@ -343,7 +343,7 @@ int packInput(const Options& options, Input& in, Output& out) {
     packing.codedLiterals = options.ascii;
     packing.dictionarySize = options.dictionarySize;
     PackerHandle packer;
-    if (createPacker(options.command == Command::Implode ? StreamFormat::Dcl : StreamFormat::Lzs, packing, packer) !=
+    if (createPacker(options.command == Command::Implode ? Codec::Dcl : Codec::Lzs, packing, packer) !=
         Status::Ok) {
         say("out of memory");
         return kExitTrouble;

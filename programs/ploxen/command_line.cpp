@@ -50,7 +50,7 @@ const char* parseSwitchGroup(const char* cursor, RunSettings& settings) {
 
 }  // namespace
 
-const char* parseFormatDigit(const char* cursor, int32_t& field) {
+const char* parseFormatDigit(const char* cursor, Generation& field) {
     switch (*cursor) {
     case '\0':
         field = kFormatUnset;

@@ -30,7 +30,7 @@ void parseCommandLine(int argc, const char* const* argv, RunSettings& settings, 
 // Reads one format digit at the cursor: '1' gives 1, '3' gives 32, anything
 // else 0. Returns the cursor past the digit; at the end of the argument it
 // stores 0 and does not move.
-const char* parseFormatDigit(const char* cursor, int32_t& field);
+const char* parseFormatDigit(const char* cursor, Generation& field);
 
 // Prints "CMDLINE: Strange <word>specified, ignored...".
 void warnStrange(const char* word);

@@ -68,7 +68,7 @@ void mapFormatHint(const Archive& archive, std::vector<std::string>& hints) {
     const ArchiveLayout layout = archiveLayout(archive);
     const int used = layout.entryLength;
     const int other = used == 5 ? 6 : 5;
-    const int32_t otherFormat = other == 6 ? kFormat32 : kFormat1;
+    const Generation otherFormat = other == 6 ? kFormat32 : kFormat1;
     const char* otherSwitch = other == 6 ? "/m3" : "/m1";
     bool anyLength = false;
     bool allOther = true;
@@ -88,7 +88,7 @@ void mapFormatHint(const Archive& archive, std::vector<std::string>& hints) {
     }
     uint64_t volumeSize = 0;
     const auto entries = archiveEntries(archive);
-    if (!archiveVolumeSize(archive, volumeSize) || entries.empty()) return;
+    if (archiveVolumeSize(archive, volumeSize) != Status::Ok || entries.empty()) return;
     if (volumeSize == 0) {
         hints.push_back(formatted("the volume '%s' is empty: does /n name the right file?", archiveVolumeName(archive)));
         return;
@@ -133,7 +133,7 @@ void emptyVolumeNameHint(const RunSeen& seen, std::vector<std::string>& hints) {
 void dumpIndexHint(const RunSeen& seen, std::vector<std::string>& hints) {
     const char* text = seen.notes->dumpIndexText;
     if (text == nullptr || seen.archive == nullptr) return;
-    const size_t count = archiveEntries(*seen.archive).size();
+    const size_t count = archiveEntryCount(*seen.archive);
     const int32_t index = seen.settings->dumpIndex;
     const std::string range = count == 0 ? std::string("the map lists no entry")
                                          : formatted("give a number from 1 to %zu, or -1 for every entry", count);
@@ -212,7 +212,7 @@ void volumeBesideTheMapHint(const RunSeen& seen, std::vector<std::string>& hints
 void unpackingModeHint(const RunSeen& seen, std::vector<std::string>& hints) {
     const SaveCounts& saved = seen.saved;
     if (seen.archive == nullptr || saved.decodedBadly < 3 || saved.decodedBadly * 2 <= saved.decoded) return;
-    const bool dcl = archiveLayout(*seen.archive).unpackingMode == kFormat1;
+    const bool dcl = archiveLayout(*seen.archive).unpacking == Codec::Dcl;
     hints.push_back(formatted("%d of the %d packed entries did not unpack cleanly as %s (unpacking mode %s): they "
                               "may be packed as %s; try %s",
                               saved.decodedBadly, saved.decoded, dcl ? "DCL" : "LZS", dcl ? "1" : "32",

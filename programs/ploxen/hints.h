@@ -12,7 +12,7 @@
 #include "command_line.h"
 #include "listing.h"
 #include "run_settings.h"
-#include "ploxen/archive.hpp"
+#include "ploxen/ploxen.hpp"
 
 namespace ploxen {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "ploxen/catalogue.hpp"
+#include "ploxen/ploxen.hpp"
 
 namespace ploxen {
 

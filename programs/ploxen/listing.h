@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "run_settings.h"
-#include "ploxen/archive.hpp"
+#include "ploxen/ploxen.hpp"
 
 namespace ploxen {
 

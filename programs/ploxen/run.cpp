@@ -39,7 +39,7 @@ int runPloxen(int argc, const char* const* argv) {
     ArchiveOptions options;
     options.mapFormat = settings.mapFormat;
     options.volumeFormat = settings.volumeFormat;
-    options.unpackingMode = settings.unpackingMode;
+    options.unpacking = codecOfMode(settings.unpackingMode);
     ArchiveHandle archive;
     if (openArchive(settings.mapPath, settings.volumeName, options, archive) != Status::Ok) {
         std::printf("Can't open map file!\n");
@@ -51,7 +51,7 @@ int runPloxen(int argc, const char* const* argv) {
     if (layout.mapFormatDetected) std::printf("Detected ZEB%s map format...\n", formatText(layout.mapFormat));
     settings.mapFormat = layout.mapFormat;
     settings.volumeFormat = layout.volumeFormat;
-    settings.unpackingMode = layout.unpackingMode;
+    settings.unpackingMode = modeOfCodec(layout.unpacking);
     settings.volumeName = archiveVolumeName(*archive);
     std::printf("Using ZEB%s map format, ZEB%s volume format, ZEB%s unpacking mode and%sheader\n",
                 formatText(settings.mapFormat), formatText(settings.volumeFormat),

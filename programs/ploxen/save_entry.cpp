@@ -3,7 +3,7 @@
 
 #include "listing.h"
 #include "common/output_files.h"
-#include "ploxen/catalogue.hpp"
+#include "ploxen/ploxen.hpp"
 
 namespace ploxen {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 constexpr size_t kReplacedNamesShown = 3;
 
 // An entry's header in the volume: 9 bytes in volume format 1, 13 in 32.
-constexpr uint64_t volumeHeaderLength(int32_t volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
+constexpr uint64_t volumeHeaderLength(Generation volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
 
 // The decoders' own words for what stopped them.
 const char* decoderMessage(Status status) {
@@ -30,12 +30,12 @@ const char* decoderMessage(Status status) {
 
 // What the decoder reports while the entry is saved: for DCL first the
 // header warnings, then the fault that stopped it, if any.
-void printDecoderMessages(const EntryRead& read, int32_t unpackingMode) {
+void printDecoderMessages(const EntryRead& read, Codec unpacking) {
     if (!read.header.decoded) return;
-    const char* prefix = unpackingMode == kFormat1 ? "PKWDCLUnp: " : "LZSUnp: ";
-    if (unpackingMode == kFormat1) {
-        if (dclLiteralModeStrange(read.dcl.literalMode)) std::printf("%sStrange flexflag\n", prefix);
-        if (dclDictionarySizeStrange(read.dcl.dictionaryBits)) std::printf("%sStrange dictionary size\n", prefix);
+    const char* prefix = unpacking == Codec::Dcl ? "PKWDCLUnp: " : "LZSUnp: ";
+    if (unpacking == Codec::Dcl) {
+        if (dclLiteralModeStrange(read.literalMode)) std::printf("%sStrange flexflag\n", prefix);
+        if (dclDictionarySizeStrange(read.dictionaryBits)) std::printf("%sStrange dictionary size\n", prefix);
     }
     if (const char* message = decoderMessage(read.status)) std::printf("%s%s\n", prefix, message);
 }
@@ -89,12 +89,12 @@ bool writeOutputFile(output::OutputFile& file, uint8_t typeByte, bool withHeader
 // Whether an entry's header cannot be right for a volume format: a packed
 // size with nothing to unpack, or packed bytes that reach past the volume's
 // end or into the next entry.
-bool headerCannotBeRight(const Archive& archive, const Entry& entry, const EntryHeader& header, int32_t volumeFormat,
+bool headerCannotBeRight(const Archive& archive, const Entry& entry, const EntryHeader& header, Generation volumeFormat,
                          const std::vector<uint32_t>& offsets) {
     if (header.unpackedSize == 0 && header.packedSize > 0) return true;
     const uint64_t end = uint64_t{entry.volumeOffset} + volumeHeaderLength(volumeFormat) + header.packedSize;
     uint64_t volumeSize = 0;
-    if (archiveVolumeSize(archive, volumeSize) && end > volumeSize) return true;
+    if (archiveVolumeSize(archive, volumeSize) == Status::Ok && end > volumeSize) return true;
     const auto next = std::upper_bound(offsets.begin(), offsets.end(), entry.volumeOffset);
     return next != offsets.end() && end > *next;
 }
@@ -103,9 +103,9 @@ bool headerCannotBeRight(const Archive& archive, const Entry& entry, const Entry
 // right read the other way: the hints count them.
 bool misfitsVolumeFormat(const Archive& archive, size_t index, const EntryHeader& header,
                          const std::vector<uint32_t>& offsets) {
-    const Entry& entry = archiveEntries(archive)[index];
-    const int32_t used = archiveLayout(archive).volumeFormat;
-    const int32_t other = used == kFormat1 ? kFormat32 : kFormat1;
+    const Entry entry = archiveEntry(archive, index);
+    const Generation used = archiveLayout(archive).volumeFormat;
+    const Generation other = used == kFormat1 ? kFormat32 : kFormat1;
     EntryHeader otherHeader;
     return headerCannotBeRight(archive, entry, header, used, offsets) &&
            readEntryHeaderAs(archive, index, other, otherHeader) == Status::Ok &&
@@ -120,26 +120,25 @@ SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings
     // never clears the output: an entry that claims gigabytes costs only
     // what its bytes produce.
     Buffer data;
-    BufferAddresses tried;
-    const EntryRead read = readEntryAllocated(archive, index, data, &tried);
+    const EntryRead read = readEntryAllocated(archive, index, data);
     const EntryHeader& header = read.header;
     if (read.status == Status::NoVolume) {
         std::printf(" Can't open volume!");
         return SaveOutcome::NoVolume;
     }
     if (read.status == Status::NoMemory) {
-        std::printf("\n *** Mem error (s=%p,d=%p, sl=%lx dl=%lx)", reinterpret_cast<void*>(tried.packed),
-                    reinterpret_cast<void*>(tried.output), static_cast<unsigned long>(header.packedSize),
+        std::printf("\n *** Mem error (s=%p,d=%p, sl=%lx dl=%lx)", reinterpret_cast<void*>(read.packedBuffer),
+                    reinterpret_cast<void*>(read.outputBuffer), static_cast<unsigned long>(header.packedSize),
                     static_cast<unsigned long>(header.unpackedSize));
         return SaveOutcome::NoMemory;
     }
-    printDecoderMessages(read, archiveLayout(archive).unpackingMode);
+    printDecoderMessages(read, archiveLayout(archive).unpacking);
     if (header.decoded) {
         ++counts.decoded;
         if (!decodedCleanly(read)) ++counts.decodedBadly;
     }
 
-    const Entry& entry = archiveEntries(archive)[index];
+    const Entry entry = archiveEntry(archive, index);
     char name[kOutputFileNameSize];
     outputFileName(entry.id, entry.type, name, sizeof name);
     output::OutputFile file;

@@ -6,6 +6,8 @@
 #include "common/dcl_tables.h"
 
 namespace ploxen::test {
+
+using namespace core;  // the format's code tables
 namespace {
 
 const DclCodeEntry& rowFor(DclCodeTable table, uint32_t value) {

@@ -19,11 +19,11 @@
 #include <memory>
 #include <span>
 
-#include "ploxen/codecs.hpp"
-#include "ploxen/export.h"
-#include "ploxen/status.hpp"
+#include "common/codecs.h"
 
-namespace ploxen {
+#include "common/status.h"
+
+namespace ploxen::core {
 
 // A generation: 0 while unset (automatic), else 1 or 32.
 constexpr int32_t kFormatUnset = 0;
@@ -33,25 +33,34 @@ constexpr int32_t kFormat32 = 32;
 // What the caller fixes; each unset field is filled as the program does:
 // the map format from the map's first type byte (top bit set: 1, else 32),
 // the volume format from the map format, the unpacking mode from the volume
-// format. Any value other than 1 and 32 counts as unset.
+// format (generation 1 packs with DCL, 32 with LZS). Any other value is
+// InvalidArgument.
 struct ArchiveOptions {
     int32_t mapFormat = kFormatUnset;
     int32_t volumeFormat = kFormatUnset;
-    int32_t unpackingMode = kFormatUnset;  // 1: packed entries are DCL, 32: LZS
+    Codec unpacking = Codec::Unset;
+    // With no volume path: look for the default volume name in the map's
+    // folder instead of the current directory.
+    bool volumeBesideMap = false;
 };
 
 // The settings an archive was opened with, every one of them filled.
 struct ArchiveLayout {
     int32_t mapFormat = kFormat1;
     int32_t volumeFormat = kFormat1;
-    int32_t unpackingMode = kFormat1;
+    Codec unpacking = Codec::Dcl;
     bool mapFormatDetected = false;  // the map format came from the map, not the options
     int32_t entryLength = 5;         // bytes of a map entry: 5 (generation 1) or 6
 };
 
+// The codec a generation's volume packs its entries with.
+constexpr Codec generationCodec(int32_t volumeFormat) noexcept {
+    return volumeFormat == kFormat1 ? Codec::Dcl : Codec::Lzs;
+}
+
 // The volume name a generation uses when none is given: "resource.000"
 // (1) or "reszeb.000" (32).
-PLOXEN_API const char* defaultVolumeName(int32_t volumeFormat) noexcept;
+const char* defaultVolumeName(int32_t volumeFormat) noexcept;
 
 // One directory, in map order. Its length runs to the next descriptor's
 // offset, kept to 16 bits. Damaged maps: a directory whose entries run past
@@ -94,9 +103,10 @@ struct EntryHeader {
 
 // The outcome of reading one entry.
 //   status: Ok (whole), VolumeShort, a decoder fault (which wins over
-//   VolumeShort), NoVolume, NoMemory, NoSuchEntry or BufferTooSmall.
-// Output bytes that nothing produced are left untouched (but for the few a
-// decoder may use as scratch, see codecs.hpp): a caller that saves the
+//   VolumeShort), SizeMismatch (the stream ended cleanly before the
+//   header's unpacked size), NoVolume, NoMemory, NoSuchEntry or
+//   BufferTooSmall.
+// Output bytes that nothing produced are left untouched: a caller that saves the
 // entry may leave them as a hole, and a damaged entry costs no memory
 // beyond the bytes its volume holds.
 struct EntryRead {
@@ -110,7 +120,7 @@ struct EntryRead {
 // An open archive. Opaque: read through the functions below.
 struct Archive;
 struct ArchiveCloser {
-    PLOXEN_API void operator()(Archive* archive) const noexcept;
+    void operator()(Archive* archive) const noexcept;
 };
 using ArchiveHandle = std::unique_ptr<Archive, ArchiveCloser>;
 
@@ -121,21 +131,21 @@ using ArchiveHandle = std::unique_ptr<Archive, ArchiveCloser>;
 // that can't be opened is no error: the archive lists, and each entry read
 // gives NoVolume. Only the first 128 KiB of the map are read, all a map's
 // 16-bit offsets can reach.
-PLOXEN_API Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOptions& options,
+Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOptions& options,
                               ArchiveHandle& archive) noexcept;
 
 // Opens an archive from the bytes of both files. The map's bytes are copied;
 // the volume's are read in place and must outlive the archive. A null
 // volume with size 0 stands for a volume that can't be opened.
-PLOXEN_API Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, size_t volumeSize,
+Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, size_t volumeSize,
                                       const ArchiveOptions& options, ArchiveHandle& archive) noexcept;
 
-PLOXEN_API ArchiveLayout archiveLayout(const Archive& archive) noexcept;
+ArchiveLayout archiveLayout(const Archive& archive) noexcept;
 // The volume's name as opened or tried ("" for an archive in memory).
-PLOXEN_API const char* archiveVolumeName(const Archive& archive) noexcept;
-PLOXEN_API bool archiveHasVolume(const Archive& archive) noexcept;
-PLOXEN_API std::span<const Directory> archiveDirectories(const Archive& archive) noexcept;
-PLOXEN_API std::span<const Entry> archiveEntries(const Archive& archive) noexcept;
+const char* archiveVolumeName(const Archive& archive) noexcept;
+bool archiveHasVolume(const Archive& archive) noexcept;
+std::span<const Directory> archiveDirectories(const Archive& archive) noexcept;
+std::span<const Entry> archiveEntries(const Archive& archive) noexcept;
 
 // What the map's header looked like, for telling a map from another file.
 struct MapShape {
@@ -144,50 +154,54 @@ struct MapShape {
     uint32_t descriptors = 0;    // whole descriptors read, the terminator included
     bool terminated = false;     // the header ended with a terminator
 };
-PLOXEN_API MapShape archiveMapShape(const Archive& archive) noexcept;
+MapShape archiveMapShape(const Archive& archive) noexcept;
 
 // The volume's size in bytes; false where it can't be told (no volume, a
 // pipe, a character device).
-PLOXEN_API bool archiveVolumeSize(const Archive& archive, uint64_t& size) noexcept;
+bool archiveVolumeSize(const Archive& archive, uint64_t& size) noexcept;
 
 // Whether `path` names the map or the volume being read, through links
 // included; a program that writes files checks it before it replaces one.
-PLOXEN_API bool archiveReadsFile(const Archive& archive, const char* path) noexcept;
+bool archiveReadsFile(const Archive& archive, const char* path) noexcept;
 
 // The same for a file already open (a descriptor on POSIX systems, a HANDLE
 // on Windows): a program checks the very file it opened for output, before
 // it empties it, with no second open and no moment between check and use.
-PLOXEN_API bool archiveReadsOpenFile(const Archive& archive, intptr_t systemHandle) noexcept;
+bool archiveReadsOpenFile(const Archive& archive, intptr_t systemHandle) noexcept;
+
+// The index of the first entry, in map order, with this type byte and id;
+// NoSuchEntry when none has them.
+Status findEntry(const Archive& archive, uint8_t typeByte, uint16_t id, size_t& index) noexcept;
 
 // The sizes of an entry's header. NoSuchEntry, NoVolume, or Ok.
-PLOXEN_API Status readEntryHeader(const Archive& archive, size_t entry, EntryHeader& header) noexcept;
+Status readEntryHeader(const Archive& archive, size_t entry, EntryHeader& header) noexcept;
 
 // The same header read as the other volume format would lay it out (kFormat1
 // or kFormat32; InvalidArgument otherwise): what a tool that judges the
 // volume format reads, at most 13 bytes an entry.
-PLOXEN_API Status readEntryHeaderAs(const Archive& archive, size_t entry, int32_t volumeFormat,
+Status readEntryHeaderAs(const Archive& archive, size_t entry, int32_t volumeFormat,
                                     EntryHeader& header) noexcept;
 
 // Reads up to `size` of the entry's packed bytes (normally
 // header.packedToRead) into `packed` and sets `held` to how many the volume
 // gave. NoSuchEntry, NoVolume, InvalidArgument, VolumeShort when it gave
 // fewer than asked, or Ok.
-PLOXEN_API Status readPackedBytes(const Archive& archive, size_t entry, uint8_t* packed, size_t size,
+Status readPackedBytes(const Archive& archive, size_t entry, uint8_t* packed, size_t size,
                                   size_t& held) noexcept;
 
 // Copies or decodes `held` packed bytes of an entry with this header into
 // `output` of `outputSize` bytes, which must hold header.unpackedSize
 // (BufferTooSmall otherwise).
-PLOXEN_API EntryRead unpackEntry(const Archive& archive, const EntryHeader& header, const uint8_t* packed,
+EntryRead unpackEntry(const Archive& archive, const EntryHeader& header, const uint8_t* packed,
                                  size_t held, uint8_t* output, size_t outputSize) noexcept;
 
 // The three steps in one: reads an entry into the caller's buffer, which
 // must hold its unpacked size (readEntryHeader tells it).
-PLOXEN_API EntryRead readEntry(const Archive& archive, size_t entry, uint8_t* output, size_t outputSize) noexcept;
+EntryRead readEntry(const Archive& archive, size_t entry, uint8_t* output, size_t outputSize) noexcept;
 
 // A buffer the library allocated, released with freeBuffer.
 struct BufferFree {
-    PLOXEN_API void operator()(uint8_t* buffer) const noexcept;
+    void operator()(uint8_t* buffer) const noexcept;
 };
 using Buffer = std::unique_ptr<uint8_t[], BufferFree>;
 
@@ -204,7 +218,7 @@ struct BufferAddresses {
 // Reads an entry into a buffer of its unpacked size that the library
 // allocates (at least one byte, so an empty entry has a buffer too).
 // `tried`, when given, gets the addresses of the buffers asked for.
-PLOXEN_API EntryRead readEntryAllocated(const Archive& archive, size_t entry, Buffer& output,
+EntryRead readEntryAllocated(const Archive& archive, size_t entry, Buffer& output,
                                         BufferAddresses* tried = nullptr) noexcept;
 
-}  // namespace ploxen
+}  // namespace ploxen::core

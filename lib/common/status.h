@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "ploxen/export.h"
 
-namespace ploxen {
+
+namespace ploxen::core {
 
 // The values are those of the C interface's ploxen_status.
 enum class Status : int32_t {
@@ -29,14 +29,22 @@ enum class Status : int32_t {
     InvalidArgument = 12, // a null pointer where data is needed, or a value out of range
     NoSuchEntry = 13,     // an entry or directory index past the last one
     BufferTooSmall = 14,  // the caller's buffer is smaller than the entry's unpacked size
+    // An entry whose stream ended cleanly, end marker and all, before the
+    // unpacked size its header gives: every byte produced is kept. Not a
+    // decoder fault; often the other format's data read with this decoder.
+    SizeMismatch = 15,
+    SizeUnknown = 16,  // the volume tells no size (a pipe, a character device)
 };
 
 // A short English text for the status, for messages of the caller's own.
-PLOXEN_API const char* statusText(Status status) noexcept;
+const char* statusText(Status status) noexcept;
+
+// The library's version, "1.0.0".
+const char* versionText() noexcept;
 
 // Whether the status is one of a decoder's faults (TruncatedInput to UnknownDistance).
 constexpr bool isDecoderFault(Status status) noexcept {
     return status >= Status::TruncatedInput && status <= Status::UnknownDistance;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core

@@ -12,8 +12,7 @@
 // packed bytes read as 0 and stop decoding with TruncatedInput; a stream
 // that holds more than the output buffer keeps what fits and stops with
 // OutputOverflow. Output bytes the stream does not produce are left as
-// they were, but for up to kOutputScratchBytes right after the last one
-// produced, which a copy may write as scratch (within the buffer). They
+// they were: nothing outside the produced bytes is written. They
 // allocate nothing and keep no state between calls, so any number of
 // threads may decode at once.
 #pragma once
@@ -22,12 +21,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "ploxen/export.h"
-#include "ploxen/status.hpp"
 
-namespace ploxen {
+#include "common/status.h"
 
-constexpr size_t kOutputScratchBytes = 7;
+namespace ploxen::core {
 
 struct DecodeResult {
     Status status = Status::Ok;  // Ok once the end marker is reached, else the fault that stopped decoding
@@ -51,9 +48,9 @@ struct DclResult {
 };
 
 // A null pointer is accepted only with a size of 0 (InvalidArgument otherwise).
-PLOXEN_API DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output,
+DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output,
                                   size_t outputSize) noexcept;
-PLOXEN_API DclResult dclExplode(const uint8_t* packed, size_t packedSize, uint8_t* output,
+DclResult dclExplode(const uint8_t* packed, size_t packedSize, uint8_t* output,
                                 size_t outputSize) noexcept;
 
 // ---- Streams that arrive in pieces ----
@@ -66,16 +63,17 @@ PLOXEN_API DclResult dclExplode(const uint8_t* packed, size_t packedSize, uint8_
 // A DCL stream must give a dictionary size of 4, 5 or 6 (else it ends at
 // once with DictionarySizeOutOfRange); any literal mode is taken.
 
-enum class StreamFormat : int32_t { Lzs = 1, Dcl = 2 };
+// The two formats; Unset stands for "automatic" where a setting allows it.
+enum class Codec : int32_t { Unset = 0, Lzs = 1, Dcl = 2 };
 
 struct Unpacker;
 struct UnpackerCloser {
-    PLOXEN_API void operator()(Unpacker* unpacker) const noexcept;
+    void operator()(Unpacker* unpacker) const noexcept;
 };
 using UnpackerHandle = std::unique_ptr<Unpacker, UnpackerCloser>;
 
 // A decoder for one stream; NoMemory or InvalidArgument (an unknown format).
-PLOXEN_API Status createUnpacker(StreamFormat format, UnpackerHandle& unpacker) noexcept;
+Status createUnpacker(Codec format, UnpackerHandle& unpacker) noexcept;
 
 struct StreamStep {
     Status status = Status::Ok;  // Ok while the stream goes on and once it ends cleanly; else its fault
@@ -91,7 +89,7 @@ struct StreamStep {
 // end marker ends with TruncatedInput. A call may take input past the end
 // marker (it reads ahead); unpackerTotals tells where the stream stopped.
 // Input given after lastInput, or after the stream finished, is not taken.
-PLOXEN_API StreamStep unpackStream(Unpacker& unpacker, const uint8_t* input, size_t inputSize, uint8_t* output,
+StreamStep unpackStream(Unpacker& unpacker, const uint8_t* input, size_t inputSize, uint8_t* output,
                                    size_t outputSize, bool lastInput) noexcept;
 
 struct StreamTotals {
@@ -101,7 +99,7 @@ struct StreamTotals {
     int32_t literalMode = 0;  // DCL: the header bytes, as signed bytes
     int32_t dictionaryBits = 0;
 };
-PLOXEN_API StreamTotals unpackerTotals(const Unpacker& unpacker) noexcept;
+StreamTotals unpackerTotals(const Unpacker& unpacker) noexcept;
 
 // ---- Packing ----
 //
@@ -127,8 +125,8 @@ struct PackOptions {
 // byte as a literal (LZS and plain DCL 9 bits, coded DCL 14), the DCL
 // header, and the end marker. 0 means too large: the bound is more than
 // any buffer can hold (PTRDIFF_MAX bytes).
-PLOXEN_API size_t lzsPackBound(size_t size) noexcept;
-PLOXEN_API size_t dclImplodeBound(size_t size, const PackOptions& options) noexcept;
+size_t lzsPackBound(size_t size) noexcept;
+size_t dclImplodeBound(size_t size, const PackOptions& options) noexcept;
 
 struct PackResult {
     Status status = Status::Ok;  // OutputOverflow when the output is too small (use the bound)
@@ -138,25 +136,25 @@ struct PackResult {
 // Packs the whole input. InvalidArgument for a level outside 1..9, a
 // dictionary size other than 1024, 2048 or 4096, or a null pointer with a
 // size; NoMemory when the packer's tables can't be had.
-PLOXEN_API PackResult lzsPack(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+PackResult lzsPack(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
                               const PackOptions& options = {}) noexcept;
-PLOXEN_API PackResult dclImplode(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
+PackResult dclImplode(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
                                  const PackOptions& options = {}) noexcept;
 
 struct Packer;
 struct PackerCloser {
-    PLOXEN_API void operator()(Packer* packer) const noexcept;
+    void operator()(Packer* packer) const noexcept;
 };
 using PackerHandle = std::unique_ptr<Packer, PackerCloser>;
 
 // A packer for one stream, in memory that does not depend on its length.
-PLOXEN_API Status createPacker(StreamFormat format, const PackOptions& options, PackerHandle& packer) noexcept;
+Status createPacker(Codec format, const PackOptions& options, PackerHandle& packer) noexcept;
 
 // Takes input and gives packed output, as much as both allow; `lastInput`
 // says no input follows, after which the stream is ended once all of it is
 // given. Call again until `finished`: with more input once all was taken,
 // with room once the output was filled.
-PLOXEN_API StreamStep packStream(Packer& packer, const uint8_t* input, size_t inputSize, uint8_t* output,
+StreamStep packStream(Packer& packer, const uint8_t* input, size_t inputSize, uint8_t* output,
                                  size_t outputSize, bool lastInput) noexcept;
 
 // A literal-mode byte from 2 to 127, which still selects coded literals.
@@ -167,4 +165,4 @@ constexpr bool dclDictionarySizeStrange(int32_t dictionaryBits) noexcept {
     return dictionaryBits < 4 || dictionaryBits > 6;
 }
 
-}  // namespace ploxen
+}  // namespace ploxen::core
