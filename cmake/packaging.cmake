@@ -41,7 +41,10 @@ LZS and DCL streams from files and pipes, in the manner of gzip.")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # dpkg runs ldconfig through the trigger, so the scripts cpack writes to
   # call it are taken out once the packages are made.
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers)
+  # The symbols file lists every name of the C interface with the version
+  # that brought it; CI checks the built library against it.
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/symbols)
   set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/drop_ldconfig_scripts.cmake)
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
 "game resource archive reader and LZS and DCL codec library
@@ -64,15 +67,25 @@ and 32), and unpacks and packs bare LZS and PKWARE DCL (implode) streams.
 This package holds the C and C++ headers, the static library, and the
 files CMake (find_package) and pkg-config use to find them.")
 
+  if(PLOXEN_PROGRAMS_SHARED)
+    # The programs use the library this build makes, and no older one.
+    set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libploxen1 (>= ${PROJECT_VERSION})")
+  endif()
   if(CMAKE_CROSSCOMPILING)
-    # The programs are linked statically; the library needs the C and C++
-    # run-time libraries, named here as dpkg-shlibdeps would on the target.
+    # dpkg-shlibdeps cannot read the target's libraries: the library needs
+    # the C and C++ run-time libraries, named here as dpkg-shlibdeps would
+    # on the target, and so do the programs.
     if(CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
       set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
     elseif(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
       set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
     endif()
-    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+    set(PLOXEN_TARGET_RUNTIME "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12)")
+    set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "${PLOXEN_TARGET_RUNTIME}")
+    if(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS)
+      string(APPEND CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS ", ")
+    endif()
+    string(APPEND CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "${PLOXEN_TARGET_RUNTIME}")
   else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   endif()

@@ -43,6 +43,10 @@ cmake -S "$source/examples" -B "$scratch/example" -DCMAKE_PREFIX_PATH="$prefix" 
 cmake --build "$scratch/example" >/dev/null
 PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c99 -Wall -Wextra -Werror -o "$scratch/example/list_and_save_c" \
   "$source/examples/list_and_save.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs ploxen)
+# The C++ layer on its own terms: C++17, strict.
+if command -v c++ >/dev/null; then
+  c++ -std=c++17 -Wall -Wextra -pedantic -Werror -fsyntax-only -I"$prefix/include" "$source/examples/list_and_save.cpp"
+fi
 # Static, with what pkg-config --static adds: the static library's
 # definition and the C++ run-time, linked by the C compiler.
 PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c99 -Wall -Wextra -Werror -o "$scratch/example/list_and_save_c_static" \
