@@ -88,6 +88,10 @@ files CMake (find_package) and pkg-config use to find them.")
     string(APPEND CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "${PLOXEN_TARGET_RUNTIME}")
   else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    # Where dpkg-shlibdeps finds the library the programs need: in this
+    # build, as the package that ships it is not installed yet (the
+    # dependency on it is stated above).
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
   endif()
 endif()
 include(CPack)
