@@ -181,6 +181,58 @@ TEST(Stream, LzsMatchesTheWholeBufferDecoder) {
     }
 }
 
+// A whole stream ends as soon as its last byte is given, without the
+// caller saying that no input follows (as a caller that feeds a file it
+// does not know the end of must): its last items and end marker are
+// decoded from the bytes given alone.
+TEST(Stream, EndsOnItsLastByteWithoutBeingTold) {
+    std::vector<std::pair<Codec, Bytes>> streams = {
+        {Codec::Dcl, {0x00, 0x04, 0x01, 0xFF}},
+        {Codec::Dcl, {0x00, 0x04, 0xC2, 0x88, 0x19, 0x0B, 0xF8, 0x07}},
+        {Codec::Dcl, {0x00, 0x04, 0xC2, 0x02, 0xFC, 0x87, 0x80, 0x7F}},
+        {Codec::Lzs, test::lzsEncode({'a', 'b', 'c'})},
+    };
+    for (const test::DataKind& kind : test::kDataKinds) {
+        streams.push_back({Codec::Dcl, test::dclImplode(kind.make(20000, 4), true, 5)});
+        streams.push_back({Codec::Lzs, test::lzsEncode(kind.make(20000, 5))});
+    }
+    for (const auto& [format, packed] : streams) {
+        const Outcome reference = whole(format, packed);
+        ASSERT_EQ(reference.status, Status::Ok);
+        for (const size_t chunk : {size_t{1}, size_t{3}, size_t{7}, size_t{64}, packed.size()}) {
+            SCOPED_TRACE(std::to_string(packed.size()) + " bytes in chunks of " + std::to_string(chunk));
+            UnpackerHandle unpacker;
+            ASSERT_EQ(createUnpacker(format, unpacker), Status::Ok);
+            Bytes output(size_t{1} << 20);
+            size_t taken = 0;
+            size_t made = 0;
+            StreamStep step;
+            while (taken < packed.size() && !step.finished) {
+                const size_t give = std::min(chunk, packed.size() - taken);
+                step = unpackStream(*unpacker, packed.data() + taken, give, output.data() + made, output.size() - made,
+                                    false);
+                taken += step.consumed;
+                made += step.produced;
+            }
+            EXPECT_TRUE(step.finished);
+            EXPECT_EQ(step.status, Status::Ok);
+            EXPECT_EQ(unpackerTotals(*unpacker).consumed, reference.consumed);
+            output.resize(made);
+            EXPECT_TRUE(output == reference.output);
+        }
+    }
+    // A stream cut short still waits for more, or for the word that none comes.
+    const Bytes cutShort = cut(test::dclImplode(test::kDataKinds[0].make(5000, 1), false, 6), 100);
+    UnpackerHandle unpacker;
+    ASSERT_EQ(createUnpacker(Codec::Dcl, unpacker), Status::Ok);
+    Bytes output(size_t{1} << 16);
+    StreamStep step = unpackStream(*unpacker, cutShort.data(), cutShort.size(), output.data(), output.size(), false);
+    EXPECT_FALSE(step.finished);
+    step = unpackStream(*unpacker, nullptr, 0, output.data(), output.size(), true);
+    EXPECT_TRUE(step.finished);
+    EXPECT_EQ(step.status, Status::TruncatedInput);
+}
+
 TEST(Stream, RefusesWhatItCannotRead) {
     UnpackerHandle unpacker;
     EXPECT_EQ(createUnpacker(static_cast<Codec>(9), unpacker), Status::InvalidArgument);

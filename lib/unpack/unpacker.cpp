@@ -225,6 +225,41 @@ bool haveRoom(Unpacker& u) {
     return u.window.size() - u.windowLength >= need;
 }
 
+// A run pauses before an item that starts in the last 7 bytes given, as
+// the item might need bits still to come. When the caller has given the
+// whole stream but has not said so, those bytes may hold the last items
+// and the end marker: a trial run reads them as if no input followed, and
+// is kept when it reaches the end marker on given bits alone (whatever
+// follows could not change those items), else undone. So a stream ends as
+// soon as its last byte is given.
+bool endsOnGivenBits(Unpacker& u) {
+    if (u.ended || u.lastInput || u.longToken != Unpacker::LongToken::None || !haveRoom(u)) return false;
+    if (u.format == Codec::Dcl && !u.headerRead) return false;
+    // What a run changes; the window's bytes past its length are scratch.
+    struct Saved {
+        uint64_t bitPosition;
+        size_t windowLength;
+        uint64_t produced;
+    } const before{u.bitPosition, u.windowLength, u.produced};
+    u.lastInput = true;
+    const bool ran = u.format == Codec::Dcl ? runDcl(u) : runLzs(u);
+    if (ran && u.ended && u.status == Status::Ok && u.bitPosition <= inputBits(u) &&
+        u.longToken == Unpacker::LongToken::None) {
+        u.lastInput = false;
+        return true;
+    }
+    u.lastInput = false;
+    u.bitPosition = before.bitPosition;
+    u.windowLength = before.windowLength;
+    u.produced = before.produced;
+    u.longToken = Unpacker::LongToken::None;
+    u.longOffset = 0;
+    u.longLength = 0;
+    u.ended = false;
+    u.status = Status::Ok;
+    return false;
+}
+
 }  // namespace
 
 void UnpackerCloser::operator()(Unpacker* unpacker) const noexcept { delete unpacker; }
@@ -264,7 +299,7 @@ StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uin
         }
 
         const bool decoded = haveRoom(u) && (u.format == Codec::Dcl ? runDcl(u) : runLzs(u));
-        if (give == 0 && take == 0 && !decoded) break;
+        if (give == 0 && take == 0 && !decoded && !endsOnGivenBits(u)) break;
     }
     if (u.ended && u.given == u.windowLength) {
         step.finished = true;

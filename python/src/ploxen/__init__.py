@@ -1,0 +1,585 @@
+"""ploxen: a game engine's two-file resource archives, and the LZS and PKWARE
+DCL (implode) formats inside them, over libploxen's C interface.
+
+One-shot functions, as in the standard library's zlib, bz2 and lzma:
+
+    >>> data = ploxen.explode(packed)          # a whole DCL stream
+    >>> packed = ploxen.implode(data, level=9, literals="coded")
+
+Incremental objects (Unpacker, Packer), file objects (ploxen.open) and
+archives (ploxen.Archive). Every failure raises ploxen.Error, whose `status`
+says what happened; a damaged stream or entry raises it with the bytes
+decoded before the damage in `produced`, so nothing decoded is lost.
+"""
+from __future__ import annotations
+
+import builtins
+import enum
+import io
+import os
+from typing import IO, Iterator, NamedTuple, Optional, Union
+
+from . import _ploxen
+
+__all__ = [
+    "Status", "Error", "explode", "implode", "lzs_unpack", "lzs_pack", "Unpacker", "Packer", "PloxenFile",
+    "open", "Archive", "Directory", "Entry", "EntryHeader", "Layout", "dbc_to_dbf", "library_version",
+    "type_name", "type_extension",
+]
+
+__version__ = "1.0.0"
+library_version: str = _ploxen.version()[0]
+"""The version of the libploxen this package carries."""
+
+Buffer = Union[bytes, bytearray, memoryview]
+PathLike = Union[str, "os.PathLike[str]"]
+
+_LZS = 1
+_DCL = 2
+_CODECS = {"lzs": _LZS, "dcl": _DCL}
+
+
+class Status(enum.IntEnum):
+    """libploxen's outcomes, numbered as its C interface numbers them."""
+    OK = 0
+    TRUNCATED_INPUT = 1
+    OUTPUT_OVERFLOW = 2
+    DICTIONARY_UNDERFLOW = 3
+    DICTIONARY_SIZE_OUT_OF_RANGE = 4
+    UNKNOWN_LITERAL = 5
+    UNKNOWN_LENGTH = 6
+    UNKNOWN_DISTANCE = 7
+    VOLUME_SHORT = 8
+    NO_VOLUME = 9
+    NO_MEMORY = 10
+    CANNOT_OPEN = 11
+    INVALID_ARGUMENT = 12
+    NO_SUCH_ENTRY = 13
+    BUFFER_TOO_SMALL = 14
+    SIZE_MISMATCH = 15
+    SIZE_UNKNOWN = 16
+
+    @property
+    def text(self) -> str:
+        return _ploxen.status_text(int(self))
+
+
+class Error(Exception):
+    """A call the library refused or a stream or entry it found damaged.
+
+    `status` is the library's Status and `text` its words for it. For a
+    damaged stream or entry, `produced` holds every byte decoded before the
+    damage (b"" otherwise)."""
+
+    def __init__(self, status: int, produced: bytes = b"", where: str = "") -> None:
+        self.status = Status(status)
+        self.text = self.status.text
+        self.produced = produced
+        message = f"{where}: {self.text}" if where else self.text
+        super().__init__(message)
+
+
+def _check(status: int, produced: bytes = b"", where: str = "") -> None:
+    if status != Status.OK:
+        if status == Status.NO_MEMORY:
+            raise MemoryError(Status.NO_MEMORY.text)
+        raise Error(status, produced, where)
+
+
+def _level(level: int) -> int:
+    if not isinstance(level, int) or not 1 <= level <= 9:
+        raise ValueError(f"level must be from 1 to 9, not {level!r}")
+    return level
+
+
+def _dcl_options(literals: str, dictionary: int) -> tuple[int, int]:
+    if literals not in ("plain", "coded"):
+        raise ValueError(f"literals must be 'plain' or 'coded', not {literals!r}")
+    if dictionary not in (1024, 2048, 4096):
+        raise ValueError(f"dictionary must be 1024, 2048 or 4096, not {dictionary!r}")
+    return (1 if literals == "coded" else 0), dictionary
+
+
+def _decode(codec: int, data: Buffer, size_hint: int) -> bytes:
+    if not isinstance(size_hint, int) or size_hint < 0:
+        raise ValueError("size_hint must be a size in bytes")
+    status, produced, _ = _ploxen.decode(codec, data, size_hint)
+    _check(status, produced)
+    return produced
+
+
+# ---- One-shot ----
+
+def explode(data: Buffer, size_hint: int = 0) -> bytes:
+    """Unpacks one whole DCL (implode) stream; bytes after its end marker are
+    ignored. `size_hint`, the unpacked size when known, saves regrowing the
+    output."""
+    return _decode(_DCL, data, size_hint)
+
+
+def lzs_unpack(data: Buffer, size_hint: int = 0) -> bytes:
+    """Unpacks one whole LZS stream; bytes after its end marker are ignored."""
+    return _decode(_LZS, data, size_hint)
+
+
+def implode(data: Buffer, level: int = 6, literals: str = "plain", dictionary: int = 4096) -> bytes:
+    """Packs `data` as one DCL stream: `literals` "plain" or "coded" (coded
+    suits text), a dictionary of 1024, 2048 or 4096 bytes, levels 1 (fastest)
+    to 9 (smallest)."""
+    coded, dictionary = _dcl_options(literals, dictionary)
+    status, packed = _ploxen.pack(_DCL, data, _level(level), coded, dictionary)
+    _check(status)
+    return packed
+
+
+def lzs_pack(data: Buffer, level: int = 6) -> bytes:
+    """Packs `data` as one LZS stream, levels 1 (fastest) to 9 (smallest)."""
+    status, packed = _ploxen.pack(_LZS, data, _level(level), 0, 4096)
+    _check(status)
+    return packed
+
+
+# ---- Incremental ----
+
+class Unpacker:
+    """Unpacks one stream given in pieces, like lzma.LZMADecompressor: call
+    decompress() with each piece; memory stays bounded however long the
+    stream. `format` is "dcl" or "lzs"."""
+
+    def __init__(self, format: str = "dcl") -> None:
+        if format not in _CODECS:
+            raise ValueError(f"format must be 'dcl' or 'lzs', not {format!r}")
+        self._inner = _ploxen.Unpacker(_CODECS[format])
+        self._pending = b""        # input given and not yet taken
+        self._taken = 0            # input bytes taken by the decoder
+        self._recent = b""         # the last bytes taken, for unused_data
+        self._recent_start = 0     # where they start in the input
+        self._eof = False
+        self._needs_input = True
+        self._unused = b""
+
+    @property
+    def eof(self) -> bool:
+        """True once the stream's end marker has been reached."""
+        return self._eof
+
+    @property
+    def unused_data(self) -> bytes:
+        """The bytes given after the end of the stream."""
+        return self._unused
+
+    @property
+    def needs_input(self) -> bool:
+        """False while decompress() can give more output without new input."""
+        return self._needs_input
+
+    def decompress(self, data: Buffer, max_length: int = -1) -> bytes:
+        """Gives the output the input so far makes, at most `max_length`
+        bytes when it is not negative (the rest comes from later calls,
+        which may pass b""). Raises Error for a damaged stream, with the
+        bytes of this call decoded before the damage."""
+        if self._eof:
+            raise EOFError("the stream has already ended")
+        pending = self._pending + bytes(data) if self._pending else bytes(data)
+        room = max_length if max_length >= 0 else max(65536, 4 * len(pending))
+        pieces = []
+        while True:
+            status, taken, output, finished = self._inner.step(pending, room, False)
+            if taken:
+                self._took(pending[:taken])
+                pending = pending[taken:]
+            pieces.append(output)
+            if max_length >= 0:
+                room -= len(output)
+            if status != Status.OK:
+                self._pending = b""
+                self._eof = True
+                raise Error(status, b"".join(pieces))
+            if finished:
+                self._finish(pending)
+                break
+            if (max_length >= 0 and room == 0) or not output and (not pending or not taken):
+                self._pending = pending
+                break
+        result = b"".join(pieces)
+        self._needs_input = not self._eof and not self._pending and (max_length < 0 or len(result) < max_length)
+        return result
+
+    def flush(self) -> bytes:
+        """Ends the input: what is left of the stream is decoded; a stream
+        that lacks its end marker raises Error (TRUNCATED_INPUT)."""
+        if self._eof:
+            return b""
+        pieces = []
+        pending = self._pending
+        while True:
+            status, taken, output, finished = self._inner.step(pending, 65536, True)
+            if taken:
+                self._took(pending[:taken])
+                pending = pending[taken:]
+            pieces.append(output)
+            if status != Status.OK:
+                self._eof = True
+                raise Error(status, b"".join(pieces))
+            if finished:
+                self._finish(pending)
+                return b"".join(pieces)
+
+    # The decoder reads a few bytes ahead of the item it decodes, so the
+    # bytes after a stream's end may have been taken over several calls:
+    # the last ones taken are kept to give them back.
+    _KEPT = 64
+
+    def _took(self, data: bytes) -> None:
+        recent = self._recent + data
+        if len(recent) > self._KEPT:
+            recent = recent[-self._KEPT:]
+        self._taken += len(data)
+        self._recent, self._recent_start = recent, self._taken - len(recent)
+
+    def _finish(self, pending: bytes) -> None:
+        # The decoder may read a few bytes past the end marker; the totals
+        # say where the stream stopped.
+        stopped = self._inner.totals()[0]
+        read_ahead = self._recent[stopped - self._recent_start:] if stopped >= self._recent_start else b""
+        self._unused = read_ahead + pending
+        self._pending = b""
+        self._eof = True
+        self._needs_input = False
+
+
+class Packer:
+    """Packs one stream given in pieces, like zlib.compressobj: compress()
+    each piece, then flush() once for the stream's end."""
+
+    def __init__(self, format: str = "dcl", level: int = 6, literals: str = "plain",
+                 dictionary: int = 4096) -> None:
+        if format not in _CODECS:
+            raise ValueError(f"format must be 'dcl' or 'lzs', not {format!r}")
+        coded, dictionary = _dcl_options(literals, dictionary)
+        self._inner = _ploxen.Packer(_CODECS[format], _level(level), coded, dictionary)
+        self._flushed = False
+
+    def compress(self, data: Buffer) -> bytes:
+        if self._flushed:
+            raise ValueError("the stream has been flushed")
+        return self._inner.step(data, False)
+
+    def flush(self) -> bytes:
+        if self._flushed:
+            raise ValueError("the stream has been flushed")
+        self._flushed = True
+        return self._inner.step(b"", True)
+
+
+# ---- File objects ----
+
+class PloxenFile(io.BufferedIOBase):
+    """A DCL or LZS stream as a file, from ploxen.open()."""
+
+    def __init__(self, file: Union[PathLike, IO[bytes]], mode: str = "rb", *, format: str = "dcl",
+                 level: int = 6, literals: str = "plain", dictionary: int = 4096) -> None:
+        super().__init__()
+        if mode not in ("r", "rb", "w", "wb", "x", "xb", "a", "ab"):
+            raise ValueError(f"invalid mode: {mode!r}")
+        self._reading = mode.startswith("r")
+        if isinstance(file, (str, bytes, os.PathLike)):
+            self._file = builtins.open(file, mode if mode.endswith("b") else mode + "b")
+            self._owned = True
+        elif hasattr(file, "read" if self._reading else "write"):
+            self._file = file
+            self._owned = False
+        else:
+            raise TypeError("file must be a path or a file object")
+        self._format = format
+        if self._reading:
+            self._unpacker = Unpacker(format)
+            self._buffer = b""
+            self._position = 0
+        else:
+            self._packer = Packer(format, level, literals, dictionary)
+
+    def readable(self) -> bool:
+        return self._reading
+
+    def writable(self) -> bool:
+        return not self._reading
+
+    def seekable(self) -> bool:
+        return False
+
+    def _fill(self, want: int) -> None:
+        while len(self._buffer) < want and not self._unpacker.eof:
+            if self._unpacker.needs_input:
+                chunk = self._file.read(65536)
+                if not chunk:
+                    self._buffer += self._unpacker.flush()
+                    break
+            else:
+                chunk = b""
+            self._buffer += self._unpacker.decompress(chunk, 65536)
+
+    def read(self, size: Optional[int] = -1) -> bytes:
+        self._check_open()
+        if not self._reading:
+            raise io.UnsupportedOperation("not open for reading")
+        if size is None or size < 0:
+            pieces = [self._buffer]
+            self._buffer = b""
+            while not self._unpacker.eof:
+                self._fill(1 << 20)
+                pieces.append(self._buffer)
+                self._buffer = b""
+            data = b"".join(pieces)
+        else:
+            self._fill(size)
+            data, self._buffer = self._buffer[:size], self._buffer[size:]
+        self._position += len(data)
+        return data
+
+    def read1(self, size: int = -1) -> bytes:
+        return self.read(size if size >= 0 else 65536)
+
+    def readinto(self, buffer) -> int:  # type: ignore[override]
+        data = self.read(len(memoryview(buffer)))
+        memoryview(buffer).cast("B")[: len(data)] = data
+        return len(data)
+
+    def write(self, data: Buffer) -> int:  # type: ignore[override]
+        self._check_open()
+        if self._reading:
+            raise io.UnsupportedOperation("not open for writing")
+        self._file.write(self._packer.compress(data))
+        return memoryview(data).nbytes
+
+    def tell(self) -> int:
+        self._check_open()
+        return self._position if self._reading else 0
+
+    def _check_open(self) -> None:
+        if self.closed:
+            raise ValueError("I/O operation on closed file")
+
+    def close(self) -> None:
+        if self.closed:
+            return
+        try:
+            if not self._reading:
+                self._file.write(self._packer.flush())
+        finally:
+            if self._owned:
+                self._file.close()
+            super().close()
+
+
+def open(file: Union[PathLike, IO[bytes]], mode: str = "rb", *, format: str = "dcl", level: int = 6,
+         literals: str = "plain", dictionary: int = 4096, encoding: Optional[str] = None,
+         errors: Optional[str] = None, newline: Optional[str] = None) -> IO:
+    """Opens a DCL or LZS stream as a file, like lzma.open: "rb" or "wb"
+    (or "rt", "wt" for text through io.TextIOWrapper)."""
+    if "t" in mode:
+        binary = PloxenFile(file, mode.replace("t", "b"), format=format, level=level, literals=literals,
+                            dictionary=dictionary)
+        return io.TextIOWrapper(binary, encoding, errors, newline)
+    return PloxenFile(file, mode, format=format, level=level, literals=literals, dictionary=dictionary)
+
+
+# ---- Archives ----
+
+class Layout(NamedTuple):
+    map_format: int        # 1 or 32
+    volume_format: int     # 1 or 32
+    unpacking: str         # "dcl" or "lzs"
+    map_format_detected: bool
+    entry_length: int      # bytes of a map entry: 5 or 6
+    volume_name: str
+    has_volume: bool
+
+
+class Directory(NamedTuple):
+    type: int
+    type_name: Optional[str]
+    offset: int
+    length: int
+    first_entry: int
+    entry_count: int
+    hole_bytes: int
+
+
+class Entry(NamedTuple):
+    index: int
+    type: int               # the directory's type byte
+    type_name: Optional[str]
+    extension: Optional[str]
+    id: int
+    volume_offset: int
+    directory: int
+
+    @property
+    def file_name(self) -> str:
+        """The name the program saves the entry under, "<id>.<extension>"."""
+        return f"{self.id}.{self.extension}" if self.extension else f"{self.id}.x{self.type:02x}"
+
+
+class EntryHeader(NamedTuple):
+    packed_size: int
+    unpacked_size: int
+    packed_to_read: int
+    decoded: bool
+    volume_short: bool
+
+
+def type_name(type_byte: int) -> Optional[str]:
+    """The type name of a directory type byte, or None."""
+    return _ploxen_type(type_byte)[0]
+
+
+def type_extension(type_byte: int) -> Optional[str]:
+    """The three-letter extension of a directory type byte, or None."""
+    return _ploxen_type(type_byte)[1]
+
+
+def _ploxen_type(type_byte: int) -> tuple[Optional[str], Optional[str]]:
+    return _ploxen.type_of(type_byte)
+
+
+def _generation(value: Optional[int], what: str) -> int:
+    if value is None:
+        return 0
+    if value not in (1, 32):
+        raise ValueError(f"{what} must be 1, 32 or None, not {value!r}")
+    return value
+
+
+class Archive:
+    """An archive, from the map and volume files or their bytes:
+
+        with ploxen.Archive("resource.map") as archive:
+            for entry in archive:
+                data = archive.read(entry)
+
+    With no volume, the generation's default name ("resource.000" or
+    "reszeb.000") beside the map. Each setting left None is detected or
+    defaulted as the program does: the map format from the map, the volume
+    format from it, the unpacking ("dcl" or "lzs") from the volume format.
+    """
+
+    def __init__(self, map: Union[PathLike, Buffer], volume: Union[PathLike, Buffer, None] = None, *,
+                 map_format: Optional[int] = None, volume_format: Optional[int] = None,
+                 unpacking: Optional[str] = None) -> None:
+        if unpacking is not None and unpacking not in _CODECS:
+            raise ValueError(f"unpacking must be 'dcl', 'lzs' or None, not {unpacking!r}")
+        settings = (_generation(map_format, "map_format"), _generation(volume_format, "volume_format"),
+                    _CODECS.get(unpacking or "", 0))
+        from_path = isinstance(map, (str, os.PathLike))
+        if from_path:
+            if volume is not None and not isinstance(volume, (str, os.PathLike)):
+                raise TypeError("a map given by path takes a volume by path")
+            volume_path = os.fspath(volume) if volume is not None else None
+            args = (os.fspath(map), None, volume_path, None, *settings, 1)
+        else:
+            if isinstance(volume, (str, os.PathLike)):
+                with builtins.open(volume, "rb") as f:
+                    volume = f.read()
+            args = (None, map, None, volume, *settings, 0)
+        try:
+            self._inner = _ploxen.Archive(*args)
+        except OSError as error:
+            status, _ = error.args
+            if status == Status.CANNOT_OPEN:
+                raise FileNotFoundError(f"cannot open the map {os.fspath(map)!r}") from None
+            raise Error(status) from None
+        layout = self._inner.layout()
+        self.layout = Layout(layout[0], layout[1], "dcl" if layout[2] == _DCL else "lzs", *layout[3:])
+        self.directories = [Directory(d[0], type_name(d[0]), *d[1:]) for d in self._inner.directories()]
+        self.entries = [Entry(i, e[0], type_name(e[0]), type_extension(e[0]), e[1], e[2], e[3])
+                        for i, e in enumerate(self._inner.entries())]
+
+    def __enter__(self) -> "Archive":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def close(self) -> None:
+        """Closes the files; any call after it raises ValueError."""
+        self._inner.close()
+
+    @property
+    def closed(self) -> bool:
+        return self._inner.closed()
+
+    def __iter__(self) -> Iterator[Entry]:
+        return iter(self.entries)
+
+    def __len__(self) -> int:
+        return len(self.entries)
+
+    def _index(self, entry: Union[Entry, int]) -> int:
+        index = entry.index if isinstance(entry, Entry) else entry
+        if not isinstance(index, int) or not 0 <= index < len(self.entries):
+            raise IndexError(f"no entry {index!r}: the archive has {len(self.entries)}")
+        if self._inner.closed():
+            raise ValueError("the archive is closed")
+        return index
+
+    def find(self, type: int, id: int) -> Optional[Entry]:
+        """The first entry with this type byte and id, or None."""
+        index = self._inner.find(type, id)
+        return self.entries[index] if index >= 0 else None
+
+    def header(self, entry: Union[Entry, int]) -> EntryHeader:
+        """The sizes the entry's header in the volume gives."""
+        status, *sizes = self._inner.header(self._index(entry))
+        _check(status)
+        return EntryHeader(*sizes)
+
+    def read(self, entry: Union[Entry, int]) -> bytes:
+        """The entry's bytes, copied or unpacked. A damaged entry raises
+        Error with the bytes read before the damage in `produced` (the rest
+        of its size is what the volume or its stream did not hold)."""
+        index = self._index(entry)
+        status, data, _ = self._inner.read(index)
+        _check(status, data, f"entry {index + 1}")
+        return data
+
+    def read_into(self, entry: Union[Entry, int], buffer) -> int:
+        """Reads the entry into a writable buffer of at least its unpacked
+        size; returns the bytes written. Errors as read(); a damaged entry's
+        bytes are in the buffer, and the exception's `produced` is b""."""
+        index = self._index(entry)
+        status, produced, _ = self._inner.read_into(index, buffer)
+        _check(status, b"", f"entry {index + 1}")
+        return produced
+
+
+# ---- DBF files with imploded records ----
+
+def dbc_to_dbf(data_or_path: Union[PathLike, Buffer]) -> bytes:
+    """Turns a DBF file whose records are imploded (.dbc) into a plain DBF:
+    its header is kept, the 4 bytes after it dropped, the records exploded
+    and checked against the header's record count and length (an end-of-file
+    byte 0x1A may follow them). Raises Error for a damaged file, with the
+    bytes made so far in `produced`."""
+    if isinstance(data_or_path, (str, os.PathLike)):
+        with builtins.open(data_or_path, "rb") as f:
+            data = f.read()
+    else:
+        data = bytes(data_or_path)
+    if len(data) < 12:
+        raise Error(Status.TRUNCATED_INPUT, b"", "the DBC file ends inside its DBF header")
+    records = int.from_bytes(data[4:8], "little")
+    header_length = int.from_bytes(data[8:10], "little")
+    record_length = int.from_bytes(data[10:12], "little")
+    if header_length < 32:
+        raise Error(Status.INVALID_ARGUMENT, b"", f"its header length is {header_length}, less than a DBF header's 32")
+    if len(data) < header_length + 4:
+        raise Error(Status.TRUNCATED_INPUT, data[:header_length], "the DBC file ends before its records")
+    header = data[:header_length]
+    expected = records * record_length
+    status, body, _ = _ploxen.decode(_DCL, memoryview(data)[header_length + 4:], expected + 1)
+    _check(status, header + body, "the records")
+    if len(body) != expected and not (len(body) == expected + 1 and body[-1:] == b"\x1a"):
+        raise Error(Status.SIZE_MISMATCH, header + body,
+                    f"its records decode to {len(body)} bytes, where {records} of {record_length} make {expected}")
+    return header + body

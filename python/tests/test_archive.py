@@ -1,0 +1,125 @@
+import os
+import subprocess
+
+import pytest
+
+import ploxen
+from conftest import ROOT, SAMPLES
+
+VOLUMES = {"gen1": "resource.000", "gen32": "reszeb.000"}
+
+
+def program():
+    path = os.environ.get("PLOXEN_EXE", os.path.join(ROOT, "build", "ploxen"))
+    if not os.path.exists(path):
+        pytest.skip("the ploxen program is not built (set PLOXEN_EXE)")
+    return path
+
+
+@pytest.mark.parametrize("sample", ["gen1", "gen32"])
+def test_entries_are_the_files_the_program_saves(tmp_path, sample):
+    folder = os.path.join(SAMPLES, sample)
+    volume = os.path.join(folder, VOLUMES[sample])
+    subprocess.run([program(), "/n" + volume, os.path.relpath(os.path.join(folder, "resource.map"), tmp_path), "-1"],
+                   cwd=tmp_path, check=True, capture_output=True)
+    saved = sorted(os.listdir(tmp_path))
+    with ploxen.Archive(os.path.join(folder, "resource.map")) as archive:
+        assert archive.layout.volume_name == volume  # beside the map
+        assert archive.layout.map_format == (1 if sample == "gen1" else 32)
+        assert archive.layout.map_format_detected
+        assert sorted(entry.file_name for entry in archive) == saved
+        for entry in archive:
+            data = archive.read(entry)
+            assert data == (tmp_path / entry.file_name).read_bytes()
+            assert archive.header(entry).unpacked_size == len(data)
+            buffer = bytearray(len(data) + 10)
+            assert archive.read_into(entry, buffer) == len(data)
+            assert bytes(buffer[:len(data)]) == data
+            assert archive.find(entry.type, entry.id) == entry
+    # The same from bytes.
+    with open(os.path.join(folder, "resource.map"), "rb") as m, open(volume, "rb") as v:
+        in_memory = ploxen.Archive(m.read(), v.read())
+    assert [in_memory.read(e) for e in in_memory] == [(tmp_path / e.file_name).read_bytes() for e in in_memory]
+    assert in_memory.layout.volume_name == ""
+
+
+def test_listing_facts_of_the_generation_1_sample():
+    archive = ploxen.Archive(os.path.join(SAMPLES, "gen1", "resource.map"))
+    assert len(archive.directories) == 5 and len(archive) == 6
+    script = archive.entries[1]
+    assert (script.type, script.type_name, script.extension, script.id, script.volume_offset) == \
+        (0x82, "script", "scr", 12, 0x136)
+    assert archive.directories[script.directory].type_name == "script"
+    assert archive.read(3) == b"Hello, archive!\n"
+    assert archive.find(0x82, 999) is None
+    header = archive.header(script)
+    assert (header.packed_size, header.unpacked_size, header.decoded) == (0x820, 0x1770, True)
+
+
+def test_errors():
+    gen32 = os.path.join(SAMPLES, "gen32", "resource.map")
+    with pytest.raises(FileNotFoundError):
+        ploxen.Archive(os.path.join(SAMPLES, "no-such.map"))
+    for wrong in ({"map_format": 3}, {"volume_format": 2}, {"unpacking": "lzw"}):
+        with pytest.raises(ValueError):
+            ploxen.Archive(gen32, **wrong)
+    # Read as DCL, the LZS entries are damaged; each error keeps its bytes.
+    archive = ploxen.Archive(gen32, unpacking="dcl")
+    assert archive.layout.unpacking == "dcl"
+    failures = 0
+    for entry in archive:
+        if archive.header(entry).decoded:
+            with pytest.raises(ploxen.Error) as error:
+                archive.read(entry)
+            assert isinstance(error.value.produced, bytes)
+            failures += 1
+    assert failures > 0
+    with pytest.raises(ploxen.Error) as small:
+        archive.read_into(0, bytearray(1))
+    assert small.value.status == ploxen.Status.BUFFER_TOO_SMALL
+    with pytest.raises(IndexError):
+        archive.read(len(archive))
+    archive.close()
+    assert archive.closed
+    with pytest.raises(ValueError):
+        archive.read(0)
+    # No volume: the listing is there, reading says why.
+    with open(gen32, "rb") as m:
+        bare = ploxen.Archive(m.read())
+    assert not bare.layout.has_volume
+    with pytest.raises(ploxen.Error) as none:
+        bare.read(0)
+    assert none.value.status == ploxen.Status.NO_VOLUME
+
+
+def test_a_short_entry_keeps_its_bytes():
+    data = b"abcdefgh" * 100
+    packed = ploxen.lzs_pack(data)
+    # Generation 32: one directory of type 2 with entry id 1 at offset 0;
+    # its header claims more than the stream holds.
+    map_bytes = bytes([0x02, 0x06, 0x00, 0xFF, 0x0C, 0x00, 0x01, 0x00, 0, 0, 0, 0])
+    header = bytes(3) + len(packed).to_bytes(4, "little") + (len(data) + 100).to_bytes(4, "little") + bytes(2)
+    archive = ploxen.Archive(map_bytes, header + packed)
+    with pytest.raises(ploxen.Error) as error:
+        archive.read(0)
+    assert error.value.status == ploxen.Status.SIZE_MISMATCH
+    assert error.value.produced == data
+
+
+def test_dbc_to_dbf():
+    records = [b" %-9s" % (b"row%d" % i) for i in range(300)]
+    header = bytearray(64)
+    header[0] = 3
+    header[4:8] = len(records).to_bytes(4, "little")
+    header[8:10] = (64).to_bytes(2, "little")
+    header[10:12] = (10).to_bytes(2, "little")
+    body = b"".join(records) + b"\x1a"
+    dbc = bytes(header) + b"\xde\xad\xbe\xef" + ploxen.implode(body, literals="coded")
+    assert ploxen.dbc_to_dbf(dbc) == bytes(header) + body
+    header[4:8] = (301).to_bytes(4, "little")  # one record more than there is
+    with pytest.raises(ploxen.Error) as error:
+        ploxen.dbc_to_dbf(bytes(header) + dbc[64:])
+    assert error.value.status == ploxen.Status.SIZE_MISMATCH
+    assert error.value.produced == bytes(header) + body
+    with pytest.raises(ploxen.Error):
+        ploxen.dbc_to_dbf(dbc[:20])

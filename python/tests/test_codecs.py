@@ -1,0 +1,130 @@
+import itertools
+
+import pytest
+
+import ploxen
+from conftest import binary_bytes, text_bytes
+
+DATA = {
+    "empty": b"",
+    "one": b"x",
+    "text": text_bytes(20000),
+    "binary": binary_bytes(20000),
+    "zeros": bytes(70000),
+}
+
+
+@pytest.mark.parametrize("name", DATA)
+@pytest.mark.parametrize("level", range(1, 10))
+def test_round_trips_at_every_level(name, level):
+    data = DATA[name]
+    assert ploxen.lzs_unpack(ploxen.lzs_pack(data, level)) == data
+    for literals, dictionary in itertools.product(("plain", "coded"), (1024, 2048, 4096)):
+        packed = ploxen.implode(data, level=level, literals=literals, dictionary=dictionary)
+        assert packed[0] == (literals == "coded") and packed[1] == {1024: 4, 2048: 5, 4096: 6}[dictionary]
+        assert ploxen.explode(packed) == data
+
+
+def test_any_bytes_like_object_and_a_size_hint():
+    data = DATA["text"]
+    packed = ploxen.implode(data)
+    for form in (packed, bytearray(packed), memoryview(packed)):
+        assert ploxen.explode(form) == data
+        assert ploxen.explode(form, size_hint=len(data)) == data
+        assert ploxen.explode(form, size_hint=1) == data  # a hint too small only costs regrowing
+    import mmap
+    with mmap.mmap(-1, len(packed)) as mapped:
+        mapped.write(packed)
+        assert ploxen.explode(mapped) == data
+    # Bytes after the end marker are not part of the stream.
+    assert ploxen.explode(packed + b"trailing") == data
+
+
+@pytest.mark.parametrize("call,args", [
+    (ploxen.implode, {"level": 0}),
+    (ploxen.implode, {"level": 10}),
+    (ploxen.implode, {"literals": "ascii"}),
+    (ploxen.implode, {"dictionary": 3000}),
+    (ploxen.lzs_pack, {"level": "6"}),
+    (ploxen.explode, {"size_hint": -1}),
+])
+def test_wrong_options_are_refused(call, args):
+    with pytest.raises(ValueError):
+        call(b"data", **args)
+
+
+def test_damaged_streams_keep_what_was_decoded():
+    data = DATA["text"]
+    packed = ploxen.implode(data)
+    with pytest.raises(ploxen.Error) as cut:
+        ploxen.explode(packed[: len(packed) // 2])
+    assert cut.value.status == ploxen.Status.TRUNCATED_INPUT
+    assert 0 < len(cut.value.produced) < len(data) and data.startswith(cut.value.produced)
+    # A header that is not DCL's: a dictionary size out of range.
+    with pytest.raises(ploxen.Error) as bad:
+        ploxen.explode(b"\x00\x09" + packed[2:])
+    assert bad.value.status == ploxen.Status.DICTIONARY_SIZE_OUT_OF_RANGE
+    assert isinstance(bad.value.text, str) and bad.value.text
+    lzs = ploxen.lzs_pack(data)
+    with pytest.raises(ploxen.Error) as lzs_cut:
+        ploxen.lzs_unpack(lzs[:100])
+    assert data.startswith(lzs_cut.value.produced)
+    with pytest.raises(ploxen.Error):
+        ploxen.lzs_unpack(b"")
+
+
+CHUNKINGS = [1, 7, 100, 4096, 1 << 20]
+
+
+@pytest.mark.parametrize("format", ["dcl", "lzs"])
+@pytest.mark.parametrize("chunk", CHUNKINGS)
+@pytest.mark.parametrize("max_length", [-1, 1, 333, 65536])
+def test_incremental_unpacker_matches_the_one_shot_function(format, chunk, max_length):
+    data = DATA["text"] + DATA["binary"]
+    packed = ploxen.implode(data) if format == "dcl" else ploxen.lzs_pack(data)
+    tail = b"NEXT FILE"
+    stream = packed + tail
+    unpacker = ploxen.Unpacker(format)
+    out = []
+    for start in range(0, len(stream), chunk):
+        out.append(unpacker.decompress(stream[start:start + chunk], max_length))
+        if max_length >= 0:
+            assert len(out[-1]) <= max_length
+        while not unpacker.eof and not unpacker.needs_input:
+            out.append(unpacker.decompress(b"", max_length))
+        if unpacker.eof:
+            rest = stream[start + chunk:]
+            break
+    assert unpacker.eof
+    assert b"".join(out) == data
+    assert unpacker.unused_data + rest == tail
+    with pytest.raises(EOFError):
+        unpacker.decompress(b"more")
+
+
+def test_unpacker_flush_reports_a_stream_without_its_end():
+    data = DATA["text"]
+    packed = ploxen.implode(data)
+    unpacker = ploxen.Unpacker("dcl")
+    got = unpacker.decompress(packed[:-3])
+    with pytest.raises(ploxen.Error) as error:
+        got += unpacker.flush()
+    assert error.value.status == ploxen.Status.TRUNCATED_INPUT
+    assert data.startswith(got + error.value.produced)
+
+
+@pytest.mark.parametrize("format", ["dcl", "lzs"])
+@pytest.mark.parametrize("chunk", [1, 1000, 1 << 20])
+def test_incremental_packer_gives_the_one_shot_bytes(format, chunk):
+    data = DATA["text"]
+    packer = ploxen.Packer(format, level=7)
+    packed = b"".join(packer.compress(data[i:i + chunk]) for i in range(0, len(data), chunk)) + packer.flush()
+    expected = ploxen.implode(data, level=7) if format == "dcl" else ploxen.lzs_pack(data, level=7)
+    assert packed == expected
+    with pytest.raises(ValueError):
+        packer.compress(b"late")
+
+
+def test_version():
+    assert ploxen.__version__ == ploxen.library_version == "1.0.0"
+    assert ploxen.Status(15).text
