@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -61,49 +62,111 @@ PyObject* bytesOf(const std::vector<uint8_t>& bytes, size_t size) {
 
 // ---- One-shot ----
 
+// An output buffer that grows without clearing what it adds: its pages are
+// touched only when the decoder writes them.
+struct GrowingOutput {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    ~GrowingOutput() { std::free(bytes); }
+    bool resize(size_t wanted) {
+        void* grown = std::realloc(bytes, wanted == 0 ? 1 : wanted);
+        if (grown == nullptr) return false;
+        bytes = static_cast<uint8_t*>(grown);
+        size = wanted;
+        return true;
+    }
+};
+
+struct Decoded {
+    ploxen_status status = PLOXEN_OK;
+    size_t produced = 0;
+    uint64_t consumed = 0;
+    bool noMemory = false;
+};
+
+// The whole stream in one call into `size` bytes; false when it holds more.
+bool decodeWhole(int codec, const HeldBuffer& in, size_t size, GrowingOutput& out, Decoded& d) {
+    if (!out.resize(size)) {
+        d.noMemory = true;
+        return true;
+    }
+    ploxen_decode_result r{};
+    r.struct_size = sizeof r;
+    d.status = codec == PLOXEN_LZS ? ploxen_lzs_unpack(in.data(), in.size(), out.bytes, out.size, &r)
+                                   : ploxen_dcl_explode(in.data(), in.size(), out.bytes, out.size, &r);
+    d.produced = r.produced;
+    d.consumed = r.consumed;
+    return d.status != PLOXEN_OUTPUT_OVERFLOW;
+}
+
+// The whole stream through the streaming decoder, into an output that
+// doubles as it fills: each byte is decoded once, whatever the size.
+void decodeGrowing(int codec, const HeldBuffer& in, size_t start, GrowingOutput& out, Decoded& d) {
+    ploxen_unpacker* unpacker = nullptr;
+    d.status = ploxen_unpacker_create(codec, &unpacker);
+    d.produced = 0;
+    if (d.status != PLOXEN_OK) return;
+    if (!out.resize(start)) d.noMemory = true;
+    size_t taken = 0;
+    ploxen_stream_step step{};
+    step.struct_size = sizeof step;
+    while (!d.noMemory) {
+        if (d.produced == out.size && !out.resize(out.size * 2)) {
+            d.noMemory = true;
+            break;
+        }
+        d.status = ploxen_unpacker_step(unpacker, in.data() + taken, in.size() - taken, out.bytes + d.produced,
+                                        out.size - d.produced, 1, &step);
+        taken += step.consumed;
+        d.produced += step.produced;
+        if (step.finished) break;
+    }
+    ploxen_stream_totals totals{};
+    totals.struct_size = sizeof totals;
+    ploxen_unpacker_totals(unpacker, &totals);
+    d.consumed = totals.consumed;
+    ploxen_unpacker_free(unpacker);
+}
+
 // decode(codec, data, size_hint) -> (status, bytes, consumed): one whole
-// stream through the streaming decoder into an output that grows, so an
-// output of unknown size is decoded once. Bytes produced before a fault
-// come back with it.
+// stream, bytes produced before a fault included. With a hint, or for a
+// small stream, the whole-buffer decoder (a small one retried in a larger
+// buffer when it overflows: cheap at that size); otherwise, or when the
+// hint was short, the streaming decoder into a growing output.
 PyObject* decode(PyObject*, PyObject* args) {
     int codec = 0;
     PyObject* data = nullptr;
     Py_ssize_t hint = 0;
     if (!PyArg_ParseTuple(args, "iOn", &codec, &data, &hint)) return nullptr;
+    if (codec != PLOXEN_LZS && codec != PLOXEN_DCL) {
+        PyErr_SetString(PyExc_ValueError, "unknown codec");
+        return nullptr;
+    }
     HeldBuffer in;
     if (!takeBuffer(data, in)) return nullptr;
-    ploxen_unpacker* unpacker = nullptr;
-    ploxen_status status = ploxen_unpacker_create(codec, &unpacker);
-    if (status != PLOXEN_OK) return Py_BuildValue("(iy#n)", static_cast<int>(status), "", Py_ssize_t{0}, Py_ssize_t{0});
-    std::vector<uint8_t> out;
-    size_t made = 0;
-    bool noMemory = false;
-    ploxen_stream_totals totals{};
-    totals.struct_size = sizeof totals;
+    GrowingOutput out;
+    Decoded d;
+    constexpr size_t kSmallStream = 64 * 1024;
+    // The streaming decoder takes a DCL stream only with a dictionary size
+    // of 4, 5 or 6, where the whole-buffer one goes on until a copy needs
+    // it: the same rule for every size of stream, the streaming one's.
+    if (codec == PLOXEN_DCL && in.size() >= 2 && (in.data()[1] < 4 || in.data()[1] > 6)) {
+        return Py_BuildValue("(iy#K)", static_cast<int>(PLOXEN_DICTIONARY_SIZE_OUT_OF_RANGE), "", Py_ssize_t{0},
+                             2ULL);
+    }
     runReleased(in.view.len, [&] {
-        try {
-            out.resize(hint > 0 ? static_cast<size_t>(hint) : in.size() * 4 + kStep);
-            size_t taken = 0;
-            ploxen_stream_step step{};
-            step.struct_size = sizeof step;
-            for (;;) {
-                if (made == out.size()) out.resize(out.size() * 2);
-                status = ploxen_unpacker_step(unpacker, in.data() + taken, in.size() - taken, out.data() + made,
-                                              out.size() - made, 1, &step);
-                taken += step.consumed;
-                made += step.produced;
-                if (step.finished) break;
-            }
-        } catch (const std::bad_alloc&) {
-            noMemory = true;
+        if (hint > 0 && decodeWhole(codec, in, static_cast<size_t>(hint), out, d)) return;
+        if (hint <= 0 && in.size() <= kSmallStream) {
+            for (size_t size = in.size() * 4 + 256;; size *= 4)
+                if (decodeWhole(codec, in, size, out, d)) return;
         }
-        ploxen_unpacker_totals(unpacker, &totals);
+        decodeGrowing(codec, in, std::max(in.size() * 4, kStep), out, d);
     });
-    ploxen_unpacker_free(unpacker);
-    if (noMemory) return PyErr_NoMemory();
-    PyObject* bytes = bytesOf(out, made);
+    if (d.noMemory) return PyErr_NoMemory();
+    PyObject* bytes = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(out.bytes),
+                                                static_cast<Py_ssize_t>(d.produced));
     if (bytes == nullptr) return nullptr;
-    return Py_BuildValue("(iNK)", static_cast<int>(status), bytes, static_cast<unsigned long long>(totals.consumed));
+    return Py_BuildValue("(iNK)", static_cast<int>(d.status), bytes, static_cast<unsigned long long>(d.consumed));
 }
 
 // pack(codec, data, level, coded, dictionary) -> (status, bytes)

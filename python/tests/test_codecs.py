@@ -65,6 +65,11 @@ def test_damaged_streams_keep_what_was_decoded():
         ploxen.explode(b"\x00\x09" + packed[2:])
     assert bad.value.status == ploxen.Status.DICTIONARY_SIZE_OUT_OF_RANGE
     assert isinstance(bad.value.text, str) and bad.value.text
+    # The same rule for a stream of any size.
+    large = ploxen.implode(DATA["zeros"] + DATA["binary"] * 8)
+    with pytest.raises(ploxen.Error) as bad_large:
+        ploxen.explode(b"\x00\x09" + large[2:])
+    assert bad_large.value.status == ploxen.Status.DICTIONARY_SIZE_OUT_OF_RANGE
     lzs = ploxen.lzs_pack(data)
     with pytest.raises(ploxen.Error) as lzs_cut:
         ploxen.lzs_unpack(lzs[:100])
