@@ -20,7 +20,6 @@
 #include <span>
 
 #include "common/codecs.h"
-
 #include "common/status.h"
 
 namespace ploxen::core {
@@ -132,13 +131,13 @@ using ArchiveHandle = std::unique_ptr<Archive, ArchiveCloser>;
 // gives NoVolume. Only the first 128 KiB of the map are read, all a map's
 // 16-bit offsets can reach.
 Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOptions& options,
-                              ArchiveHandle& archive) noexcept;
+                   ArchiveHandle& archive) noexcept;
 
 // Opens an archive from the bytes of both files. The map's bytes are copied;
 // the volume's are read in place and must outlive the archive. A null
 // volume with size 0 stands for a volume that can't be opened.
 Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, size_t volumeSize,
-                                      const ArchiveOptions& options, ArchiveHandle& archive) noexcept;
+                           const ArchiveOptions& options, ArchiveHandle& archive) noexcept;
 
 ArchiveLayout archiveLayout(const Archive& archive) noexcept;
 // The volume's name as opened or tried ("" for an archive in memory).
@@ -180,20 +179,20 @@ Status readEntryHeader(const Archive& archive, size_t entry, EntryHeader& header
 // or kFormat32; InvalidArgument otherwise): what a tool that judges the
 // volume format reads, at most 13 bytes an entry.
 Status readEntryHeaderAs(const Archive& archive, size_t entry, int32_t volumeFormat,
-                                    EntryHeader& header) noexcept;
+                         EntryHeader& header) noexcept;
 
 // Reads up to `size` of the entry's packed bytes (normally
 // header.packedToRead) into `packed` and sets `held` to how many the volume
 // gave. NoSuchEntry, NoVolume, InvalidArgument, VolumeShort when it gave
 // fewer than asked, or Ok.
 Status readPackedBytes(const Archive& archive, size_t entry, uint8_t* packed, size_t size,
-                                  size_t& held) noexcept;
+                       size_t& held) noexcept;
 
 // Copies or decodes `held` packed bytes of an entry with this header into
 // `output` of `outputSize` bytes, which must hold header.unpackedSize
 // (BufferTooSmall otherwise).
 EntryRead unpackEntry(const Archive& archive, const EntryHeader& header, const uint8_t* packed,
-                                 size_t held, uint8_t* output, size_t outputSize) noexcept;
+                      size_t held, uint8_t* output, size_t outputSize) noexcept;
 
 // The three steps in one: reads an entry into the caller's buffer, which
 // must hold its unpacked size (readEntryHeader tells it).
@@ -219,6 +218,6 @@ struct BufferAddresses {
 // allocates (at least one byte, so an empty entry has a buffer too).
 // `tried`, when given, gets the addresses of the buffers asked for.
 EntryRead readEntryAllocated(const Archive& archive, size_t entry, Buffer& output,
-                                        BufferAddresses* tried = nullptr) noexcept;
+                             BufferAddresses* tried = nullptr) noexcept;
 
 }  // namespace ploxen::core

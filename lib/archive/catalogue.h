@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
-
 namespace ploxen::core {
 
 // The type name, or nullptr when the type byte has none.

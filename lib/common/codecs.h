@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <memory>
 
-
 #include "common/status.h"
 
 namespace ploxen::core {
@@ -49,9 +48,9 @@ struct DclResult {
 
 // A null pointer is accepted only with a size of 0 (InvalidArgument otherwise).
 DecodeResult lzsUnpack(const uint8_t* packed, size_t packedSize, uint8_t* output,
-                                  size_t outputSize) noexcept;
+                       size_t outputSize) noexcept;
 DclResult dclExplode(const uint8_t* packed, size_t packedSize, uint8_t* output,
-                                size_t outputSize) noexcept;
+                     size_t outputSize) noexcept;
 
 // ---- Streams that arrive in pieces ----
 //
@@ -90,7 +89,7 @@ struct StreamStep {
 // marker (it reads ahead); unpackerTotals tells where the stream stopped.
 // Input given after lastInput, or after the stream finished, is not taken.
 StreamStep unpackStream(Unpacker& unpacker, const uint8_t* input, size_t inputSize, uint8_t* output,
-                                   size_t outputSize, bool lastInput) noexcept;
+                        size_t outputSize, bool lastInput) noexcept;
 
 struct StreamTotals {
     uint64_t consumed = 0;  // stream bytes read so far; once finished, where the stream stopped
@@ -137,9 +136,9 @@ struct PackResult {
 // dictionary size other than 1024, 2048 or 4096, or a null pointer with a
 // size; NoMemory when the packer's tables can't be had.
 PackResult lzsPack(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
-                              const PackOptions& options = {}) noexcept;
+                   const PackOptions& options = {}) noexcept;
 PackResult dclImplode(const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
-                                 const PackOptions& options = {}) noexcept;
+                      const PackOptions& options = {}) noexcept;
 
 struct Packer;
 struct PackerCloser {
@@ -155,7 +154,7 @@ Status createPacker(Codec format, const PackOptions& options, PackerHandle& pack
 // given. Call again until `finished`: with more input once all was taken,
 // with room once the output was filled.
 StreamStep packStream(Packer& packer, const uint8_t* input, size_t inputSize, uint8_t* output,
-                                 size_t outputSize, bool lastInput) noexcept;
+                      size_t outputSize, bool lastInput) noexcept;
 
 // A literal-mode byte from 2 to 127, which still selects coded literals.
 constexpr bool dclLiteralModeStrange(int32_t literalMode) noexcept { return literalMode > 1; }

@@ -4,8 +4,6 @@
 
 #include <cstdint>
 
-
-
 namespace ploxen::core {
 
 // The values are those of the C interface's ploxen_status.

@@ -17,7 +17,7 @@ import builtins
 import enum
 import io
 import os
-from typing import IO, Iterator, NamedTuple, Optional, Union
+from typing import IO, Any, Iterator, NamedTuple, Optional, Union, cast
 
 from . import _ploxen
 
@@ -27,9 +27,9 @@ __all__ = [
     "type_name", "type_extension",
 ]
 
-__version__ = "1.0.0"
 library_version: str = _ploxen.version()[0]
 """The version of the libploxen this package carries."""
+__version__ = library_version  # built from the same sources, with the same version
 
 Buffer = Union[bytes, bytearray, memoryview]
 PathLike = Union[str, "os.PathLike[str]"]
@@ -340,7 +340,7 @@ class PloxenFile(io.BufferedIOBase):
     def read1(self, size: int = -1) -> bytes:
         return self.read(size if size >= 0 else 65536)
 
-    def readinto(self, buffer) -> int:  # type: ignore[override]
+    def readinto(self, buffer: Any) -> int:
         data = self.read(len(memoryview(buffer)))
         memoryview(buffer).cast("B")[: len(data)] = data
         return len(data)
@@ -374,13 +374,13 @@ class PloxenFile(io.BufferedIOBase):
 
 def open(file: Union[PathLike, IO[bytes]], mode: str = "rb", *, format: str = "dcl", level: int = 6,
          literals: str = "plain", dictionary: int = 4096, encoding: Optional[str] = None,
-         errors: Optional[str] = None, newline: Optional[str] = None) -> IO:
+         errors: Optional[str] = None, newline: Optional[str] = None) -> Union[PloxenFile, io.TextIOWrapper]:
     """Opens a DCL or LZS stream as a file, like lzma.open: "rb" or "wb"
     (or "rt", "wt" for text through io.TextIOWrapper)."""
     if "t" in mode:
         binary = PloxenFile(file, mode.replace("t", "b"), format=format, level=level, literals=literals,
                             dictionary=dictionary)
-        return io.TextIOWrapper(binary, encoding, errors, newline)
+        return io.TextIOWrapper(cast(IO[bytes], binary), encoding, errors, newline)
     return PloxenFile(file, mode, format=format, level=level, literals=literals, dictionary=dictionary)
 
 
@@ -407,7 +407,7 @@ class Directory(NamedTuple):
 
 
 class Entry(NamedTuple):
-    index: int
+    position: int           # its place in map order, from 0 (the program's listing counts from 1)
     type: int               # the directory's type byte
     type_name: Optional[str]
     extension: Optional[str]
@@ -471,23 +471,27 @@ class Archive:
             raise ValueError(f"unpacking must be 'dcl', 'lzs' or None, not {unpacking!r}")
         settings = (_generation(map_format, "map_format"), _generation(volume_format, "volume_format"),
                     _CODECS.get(unpacking or "", 0))
-        from_path = isinstance(map, (str, os.PathLike))
-        if from_path:
+        map_format_, volume_format_, unpacking_ = settings
+        if isinstance(map, (str, os.PathLike)):
             if volume is not None and not isinstance(volume, (str, os.PathLike)):
                 raise TypeError("a map given by path takes a volume by path")
+            map_path = os.fspath(map)
             volume_path = os.fspath(volume) if volume is not None else None
-            args = (os.fspath(map), None, volume_path, None, *settings, 1)
+            def opener() -> _ploxen.Archive:
+                return _ploxen.Archive(map_path, None, volume_path, None, map_format_, volume_format_, unpacking_, 1)
         else:
             if isinstance(volume, (str, os.PathLike)):
                 with builtins.open(volume, "rb") as f:
                     volume = f.read()
-            args = (None, map, None, volume, *settings, 0)
+            map_bytes, volume_bytes = map, volume
+            def opener() -> _ploxen.Archive:
+                return _ploxen.Archive(None, map_bytes, None, volume_bytes, map_format_, volume_format_, unpacking_, 0)
         try:
-            self._inner = _ploxen.Archive(*args)
+            self._inner = opener()
         except OSError as error:
             status, _ = error.args
             if status == Status.CANNOT_OPEN:
-                raise FileNotFoundError(f"cannot open the map {os.fspath(map)!r}") from None
+                raise FileNotFoundError(f"cannot open the map {map!r}") from None
             raise Error(status) from None
         layout = self._inner.layout()
         self.layout = Layout(layout[0], layout[1], "dcl" if layout[2] == _DCL else "lzs", *layout[3:])
@@ -498,7 +502,7 @@ class Archive:
     def __enter__(self) -> "Archive":
         return self
 
-    def __exit__(self, *exc) -> None:
+    def __exit__(self, *exc: object) -> None:
         self.close()
 
     def close(self) -> None:
@@ -516,7 +520,7 @@ class Archive:
         return len(self.entries)
 
     def _index(self, entry: Union[Entry, int]) -> int:
-        index = entry.index if isinstance(entry, Entry) else entry
+        index = entry.position if isinstance(entry, Entry) else entry
         if not isinstance(index, int) or not 0 <= index < len(self.entries):
             raise IndexError(f"no entry {index!r}: the archive has {len(self.entries)}")
         if self._inner.closed():
@@ -530,9 +534,9 @@ class Archive:
 
     def header(self, entry: Union[Entry, int]) -> EntryHeader:
         """The sizes the entry's header in the volume gives."""
-        status, *sizes = self._inner.header(self._index(entry))
+        status, packed, unpacked, to_read, decoded, short = self._inner.header(self._index(entry))
         _check(status)
-        return EntryHeader(*sizes)
+        return EntryHeader(packed, unpacked, to_read, decoded, short)
 
     def read(self, entry: Union[Entry, int]) -> bytes:
         """The entry's bytes, copied or unpacked. A damaged entry raises
@@ -543,7 +547,7 @@ class Archive:
         _check(status, data, f"entry {index + 1}")
         return data
 
-    def read_into(self, entry: Union[Entry, int], buffer) -> int:
+    def read_into(self, entry: Union[Entry, int], buffer: Any) -> int:
         """Reads the entry into a writable buffer of at least its unpacked
         size; returns the bytes written. Errors as read(); a damaged entry's
         bytes are in the buffer, and the exception's `produced` is b""."""
