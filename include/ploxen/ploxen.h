@@ -155,7 +155,9 @@ PLOXEN_API ploxen_status ploxen_dcl_explode(const void* packed, size_t packed_si
  * A streaming decoder takes input in chunks of any size and gives output as
  * it is produced, in memory that does not grow with the stream; its output,
  * status and stopping point are the whole-buffer decoder's for any way of
- * cutting the input. A DCL stream needs a dictionary size of 4, 5 or 6. */
+ * cutting the input. A DCL stream needs a dictionary size of 4, 5 or 6.
+ * A stream finishes as soon as the bytes that hold its end marker are
+ * given; `last_input` is needed only to end one that is cut short. */
 
 typedef struct ploxen_unpacker ploxen_unpacker;
 

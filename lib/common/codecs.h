@@ -60,7 +60,9 @@ DclResult dclExplode(const uint8_t* packed, size_t packedSize, uint8_t* output,
 // cutting the input, its output, status and stopping point are the
 // whole-buffer decoder's with an output buffer that never overflows.
 // A DCL stream must give a dictionary size of 4, 5 or 6 (else it ends at
-// once with DictionarySizeOutOfRange); any literal mode is taken.
+// once with DictionarySizeOutOfRange); any literal mode is taken. A stream
+// finishes as soon as the bytes holding its end marker are given, whether
+// or not the caller says that no input follows.
 
 // The two formats; Unset stands for "automatic" where a setting allows it.
 enum class Codec : int32_t { Unset = 0, Lzs = 1, Dcl = 2 };
