@@ -233,6 +233,16 @@ PyObject* version(PyObject*, PyObject*) {
     return Py_BuildValue("(sI)", ploxen_version(), static_cast<unsigned int>(ploxen_version_number()));
 }
 
+// Sets the Python error for a status a call refused: MemoryError for
+// NO_MEMORY, ValueError for the rest (a wrong option). Returns false.
+bool setRefusal(ploxen_status status) {
+    if (status == PLOXEN_NO_MEMORY)
+        PyErr_NoMemory();
+    else
+        PyErr_SetString(PyExc_ValueError, ploxen_status_text(status));
+    return false;
+}
+
 // ---- Streams in pieces ----
 
 struct StreamObject {
@@ -259,15 +269,7 @@ int unpackerInit(PyObject* self, PyObject* args, PyObject*) {
     ploxen_unpacker_free(s->unpacker);
     s->unpacker = nullptr;
     const ploxen_status status = ploxen_unpacker_create(codec, &s->unpacker);
-    if (status == PLOXEN_NO_MEMORY) {
-        PyErr_NoMemory();
-        return -1;
-    }
-    if (status != PLOXEN_OK) {
-        PyErr_SetString(PyExc_ValueError, ploxen_status_text(status));
-        return -1;
-    }
-    return 0;
+    return status == PLOXEN_OK || setRefusal(status) ? 0 : -1;
 }
 
 // step(data, room, last) -> (status, consumed, bytes, finished): gives up to
@@ -318,7 +320,7 @@ PyObject* streamTotals(PyObject* self, PyObject*) {
     const ploxen_status status = s->unpacker != nullptr ? ploxen_unpacker_totals(s->unpacker, &totals)
                                                         : ploxen_packer_totals(s->packer, &totals);
     if (status != PLOXEN_OK) {
-        PyErr_SetString(PyExc_ValueError, ploxen_status_text(status));
+        setRefusal(status);
         return nullptr;
     }
     return Py_BuildValue("(KK)", static_cast<unsigned long long>(totals.consumed),
@@ -341,15 +343,7 @@ int packerInit(PyObject* self, PyObject* args, PyObject*) {
     options.coded_literals = coded;
     options.dictionary_size = dictionary;
     const ploxen_status status = ploxen_packer_create(codec, &options, &s->packer);
-    if (status == PLOXEN_NO_MEMORY) {
-        PyErr_NoMemory();
-        return -1;
-    }
-    if (status != PLOXEN_OK) {
-        PyErr_SetString(PyExc_ValueError, ploxen_status_text(status));
-        return -1;
-    }
-    return 0;
+    return status == PLOXEN_OK || setRefusal(status) ? 0 : -1;
 }
 
 // step(data, last) -> bytes: takes all the input and gives what it packs to
@@ -390,7 +384,7 @@ PyObject* packerStep(PyObject* self, PyObject* args) {
     });
     if (noMemory) return PyErr_NoMemory();
     if (status != PLOXEN_OK) {
-        PyErr_SetString(PyExc_ValueError, ploxen_status_text(status));
+        setRefusal(status);
         return nullptr;
     }
     return bytesOf(out, made);
@@ -657,8 +651,8 @@ PyMethodDef moduleMethods[] = {
     {"version", version, METH_NOARGS, "version() -> (text, number)"},
     {nullptr, nullptr, 0, nullptr}};
 
-int addType(PyObject* module, PyType_Spec* spec, const char* name) {
-    PyObject* type = PyType_FromSpec(spec);
+int addType(PyObject* module, PyType_Spec* typeSpec, const char* name) {
+    PyObject* type = PyType_FromSpec(typeSpec);
     if (type == nullptr) return -1;
     if (PyModule_AddObject(module, name, type) != 0) {
         Py_DECREF(type);
