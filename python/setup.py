@@ -59,7 +59,8 @@ class BuildExtension(build_ext):
     def build_extensions(self):
         write_version_header()
         if self.compiler.compiler_type == "msvc":
-            flags = ["/std:c++20", "/O2", "/EHsc"]
+            sys.exit("setup.py: the library's sources need GCC or Clang; on Windows, build with MSYS2's "
+                     "UCRT64 Python and GCC (see doc/python.md)")
         else:
             flags = ["-std=c++20", "-O3", "-fvisibility=hidden", "-fvisibility-inlines-hidden"]
             if sys.platform != "win32":
@@ -73,8 +74,7 @@ class BuildExtension(build_ext):
                             [arg for arg in command if arg not in ("-Wstrict-prototypes", "-std=c99")])
         for extension in self.extensions:
             extension.extra_compile_args = flags + extension.extra_compile_args
-            if self.compiler.compiler_type != "msvc":
-                extension.extra_link_args = ["-s"] + extension.extra_link_args  # no symbols: a smaller module
+            extension.extra_link_args = ["-s"] + extension.extra_link_args  # no symbols: a smaller module
         super().build_extensions()
 
 
