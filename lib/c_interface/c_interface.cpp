@@ -192,10 +192,7 @@ bool requiredBad(const T* s) {
 
 extern "C" {
 
-const char* ploxen_status_text(int status) {
-    if (status < PLOXEN_OK || status > PLOXEN_SIZE_UNKNOWN) return "unknown status";
-    return core::statusText(static_cast<core::Status>(status));
-}
+const char* ploxen_status_text(int status) { return core::statusText(static_cast<core::Status>(status)); }
 
 int ploxen_status_is_decoder_fault(int status) {
     return status >= PLOXEN_TRUNCATED_INPUT && status <= PLOXEN_UNKNOWN_DISTANCE ? 1 : 0;

@@ -182,23 +182,14 @@ class Unpacker:
             raise EOFError("the stream has already ended")
         pending = self._pending + bytes(data) if self._pending else bytes(data)
         room = max_length if max_length >= 0 else max(65536, 4 * len(pending))
-        pieces = []
+        pieces: list[bytes] = []
         while True:
-            status, taken, output, finished = self._inner.step(pending, room, False)
-            if taken:
-                self._took(pending[:taken])
-                pending = pending[taken:]
-            pieces.append(output)
+            pending, finished, taken = self._step(pending, room, False, pieces)
             if max_length >= 0:
-                room -= len(output)
-            if status != Status.OK:
-                self._pending = b""
-                self._eof = True
-                raise Error(status, b"".join(pieces))
+                room -= len(pieces[-1])
             if finished:
-                self._finish(pending)
                 break
-            if (max_length >= 0 and room == 0) or not output and (not pending or not taken):
+            if (max_length >= 0 and room == 0) or not pieces[-1] and (not pending or not taken):
                 self._pending = pending
                 break
         result = b"".join(pieces)
@@ -210,31 +201,42 @@ class Unpacker:
         that lacks its end marker raises Error (TRUNCATED_INPUT)."""
         if self._eof:
             return b""
-        pieces = []
+        pieces: list[bytes] = []
         pending = self._pending
         while True:
-            status, taken, output, finished = self._inner.step(pending, 65536, True)
-            if taken:
-                self._took(pending[:taken])
-                pending = pending[taken:]
-            pieces.append(output)
-            if status != Status.OK:
-                self._eof = True
-                raise Error(status, b"".join(pieces))
+            pending, finished, _ = self._step(pending, 65536, True, pieces)
             if finished:
-                self._finish(pending)
                 return b"".join(pieces)
+
+    def _step(self, pending: bytes, room: int, last: bool, pieces: list[bytes]) -> tuple[bytes, bool, int]:
+        """One call into the decoder, its output appended to `pieces`: the
+        input left, whether the stream finished, and the bytes taken. A
+        damaged stream ends the object and raises Error with `pieces`."""
+        status, taken, output, finished = self._inner.step(pending, room, last)
+        if taken:
+            self._took(pending, taken)
+            pending = pending[taken:]
+        pieces.append(output)
+        if status != Status.OK:
+            self._pending = b""
+            self._eof = True
+            raise Error(status, b"".join(pieces))
+        if finished:
+            self._finish(pending)
+        return pending, finished, taken
 
     # The decoder reads a few bytes ahead of the item it decodes, so the
     # bytes after a stream's end may have been taken over several calls:
     # the last ones taken are kept to give them back.
     _KEPT = 64
 
-    def _took(self, data: bytes) -> None:
-        recent = self._recent + data
+    def _took(self, data: bytes, count: int) -> None:
+        """Notes that the first `count` bytes of `data` were taken, keeping
+        only the last of them."""
+        recent = self._recent + data[max(0, count - self._KEPT):count]
         if len(recent) > self._KEPT:
             recent = recent[-self._KEPT:]
-        self._taken += len(data)
+        self._taken += count
         self._recent, self._recent_start = recent, self._taken - len(recent)
 
     def _finish(self, pending: bytes) -> None:
