@@ -48,16 +48,22 @@ Items blockItems(const Bytes& data) {
 // writer, to a file in blocks.
 struct BitOutput {
     std::FILE* file;
-    Bytes buffer;
+    ploxen::core::pack::PackedBytes buffer = emptyBuffer();
     ploxen::core::pack::LsbFirstSink sink{&buffer};
 
+    static ploxen::core::pack::PackedBytes emptyBuffer() {
+        ploxen::core::pack::PackedBytes bytes;
+        if (!bytes.block.allocate((1u << 20) + 64)) std::exit(1);
+        return bytes;
+    }
     void put(uint32_t value, int bits) {
         sink.put(value, bits);
-        if (buffer.size() >= (1u << 20)) flush();
+        if (buffer.length >= (1u << 20)) flush();
     }
     void flush() {
-        if (!buffer.empty() && std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) std::exit(1);
-        buffer.clear();
+        if (buffer.length != 0 && std::fwrite(buffer.block.data(), 1, buffer.length, file) != buffer.length)
+            std::exit(1);
+        buffer.length = 0;
     }
 };
 

@@ -3,16 +3,26 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <string>
+#include <utility>
 
 #include "archive/archive_state.h"
 
 namespace ploxen::core {
 namespace {
 
-// Opens the volume file, if it can be, and learns its size.
-void openVolumeFile(const char* path, Archive& archive) {
-    archive.volumeName = path;
+// The volume's name: `name`, behind the first `folderLength` bytes of
+// `folder`. False when the memory for it is not there.
+bool nameVolume(Archive& archive, const char* folder, size_t folderLength, const char* name) {
+    const size_t nameLength = std::strlen(name);
+    if (!archive.volumeName.allocate(folderLength + nameLength + 1)) return false;
+    if (folderLength != 0) std::memcpy(archive.volumeName.data(), folder, folderLength);
+    std::memcpy(archive.volumeName.data() + folderLength, name, nameLength + 1);
+    return true;
+}
+
+// Opens the named volume file, if it can be, and learns its size.
+void openVolumeFile(Archive& archive) {
+    const char* path = archive.volumeName.data();
     if (!platform::openForReading(path, archive.volumeFile)) return;
     archive.hasVolume = true;
     archive.volumeSizeKnown = platform::fileSize(archive.volumeFile, archive.volumeSize);
@@ -30,16 +40,19 @@ bool optionsValid(const ArchiveOptions& options) {
            (c == Codec::Unset || c == Codec::Lzs || c == Codec::Dcl);
 }
 
-// The default volume name in the map's folder: everything of the map's path
-// up to its last separator ("/", and on Windows also "\\" and a drive's ":").
-std::string besideMap(const char* mapPath, const char* name) {
-    const std::string map(mapPath);
+// The length of the map's folder in its path: everything up to its last
+// separator ("/", and on Windows also "\\" and a drive's ":"), or 0.
+size_t folderLengthOf(const char* mapPath) {
+    size_t length = 0;
+    for (size_t at = 0; mapPath[at] != '\0'; ++at) {
 #ifdef _WIN32
-    const size_t cut = map.find_last_of("/\\:");
+        const bool separator = mapPath[at] == '/' || mapPath[at] == '\\' || mapPath[at] == ':';
 #else
-    const size_t cut = map.find_last_of('/');
+        const bool separator = mapPath[at] == '/';
 #endif
-    return cut == std::string::npos ? std::string(name) : map.substr(0, cut + 1) + name;
+        if (separator) length = at + 1;
+    }
+    return length;
 }
 
 }  // namespace
@@ -54,25 +67,23 @@ Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOpt
                    ArchiveHandle& archive) noexcept {
     archive.reset();
     if (mapPath == nullptr || !optionsValid(options)) return Status::InvalidArgument;
-    try {
-        ArchiveHandle opened(new Archive);
-        if (!platform::openForReading(mapPath, opened->mapFile)) return Status::CannotOpen;
-        opened->mapIdentity = platform::identityOf(opened->mapFile);
-        std::vector<uint8_t> map(kMapBytesUsed);
-        map.resize(platform::readFromStart(opened->mapFile, map.data(), map.size()));
-        indexMap(map.data(), map.size(), options, *opened);
-        opened->mapShape.sizeKnown = platform::fileSize(opened->mapFile, opened->mapShape.size);
-        if (volumePath != nullptr) {
-            openVolumeFile(volumePath, *opened);
-        } else {
-            const char* name = defaultVolumeName(opened->layout.volumeFormat);
-            openVolumeFile(options.volumeBesideMap ? besideMap(mapPath, name).c_str() : name, *opened);
-        }
-        archive = std::move(opened);
-        return Status::Ok;
-    } catch (const std::bad_alloc&) {
-        return Status::NoMemory;
-    }
+    ArchiveHandle opened(new (std::nothrow) Archive);
+    if (!opened) return Status::NoMemory;
+    if (!platform::openForReading(mapPath, opened->mapFile)) return Status::CannotOpen;
+    opened->mapIdentity = platform::identityOf(opened->mapFile);
+    Block<uint8_t> map;
+    if (!map.allocate(kMapBytesUsed)) return Status::NoMemory;
+    const size_t mapSize = platform::readFromStart(opened->mapFile, map.data(), map.size());
+    if (!indexMap(map.data(), mapSize, options, *opened)) return Status::NoMemory;
+    opened->mapShape.sizeKnown = platform::fileSize(opened->mapFile, opened->mapShape.size);
+    const bool named = volumePath != nullptr
+                           ? nameVolume(*opened, nullptr, 0, volumePath)
+                           : nameVolume(*opened, mapPath, options.volumeBesideMap ? folderLengthOf(mapPath) : 0,
+                                        defaultVolumeName(opened->layout.volumeFormat));
+    if (!named) return Status::NoMemory;
+    openVolumeFile(*opened);
+    archive = std::move(opened);
+    return Status::Ok;
 }
 
 Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, size_t volumeSize,
@@ -80,33 +91,31 @@ Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, 
     archive.reset();
     if ((map.data() == nullptr && !map.empty()) || (volume == nullptr && volumeSize != 0) || !optionsValid(options))
         return Status::InvalidArgument;
-    try {
-        ArchiveHandle opened(new Archive);
-        indexMap(map.data(), std::min(map.size(), kMapBytesUsed), options, *opened);
-        opened->mapShape.size = map.size();
-        opened->mapShape.sizeKnown = true;
-        if (volume != nullptr) {
-            opened->hasVolume = true;
-            opened->volumeBytes = volume;
-            opened->volumeSizeKnown = true;
-            opened->volumeSize = volumeSize;
-        }
-        archive = std::move(opened);
-        return Status::Ok;
-    } catch (const std::bad_alloc&) {
+    ArchiveHandle opened(new (std::nothrow) Archive);
+    if (!opened || !indexMap(map.data(), std::min(map.size(), kMapBytesUsed), options, *opened) ||
+        !nameVolume(*opened, nullptr, 0, ""))
         return Status::NoMemory;
+    opened->mapShape.size = map.size();
+    opened->mapShape.sizeKnown = true;
+    if (volume != nullptr) {
+        opened->hasVolume = true;
+        opened->volumeBytes = volume;
+        opened->volumeSizeKnown = true;
+        opened->volumeSize = volumeSize;
     }
+    archive = std::move(opened);
+    return Status::Ok;
 }
 
 ArchiveLayout archiveLayout(const Archive& archive) noexcept { return archive.layout; }
 
-const char* archiveVolumeName(const Archive& archive) noexcept { return archive.volumeName.c_str(); }
+const char* archiveVolumeName(const Archive& archive) noexcept { return archive.volumeName.data(); }
 
 bool archiveHasVolume(const Archive& archive) noexcept { return archive.hasVolume; }
 
-std::span<const Directory> archiveDirectories(const Archive& archive) noexcept { return archive.directories; }
+std::span<const Directory> archiveDirectories(const Archive& archive) noexcept { return archive.directories.span(); }
 
-std::span<const Entry> archiveEntries(const Archive& archive) noexcept { return archive.entries; }
+std::span<const Entry> archiveEntries(const Archive& archive) noexcept { return archive.entries.span(); }
 
 Status findEntry(const Archive& archive, uint8_t typeByte, uint16_t id, size_t& index) noexcept {
     for (size_t at = 0; at < archive.entries.size(); ++at) {

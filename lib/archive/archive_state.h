@@ -5,11 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "platform_files.h"
 #include "archive/archive.h"
+#include "common/block.h"
 
 namespace ploxen::core {
 
@@ -20,9 +19,9 @@ constexpr size_t kMapBytesUsed = 2 * 65535;
 struct Archive {
     ArchiveLayout layout;
     MapShape mapShape;
-    std::vector<Directory> directories;
-    std::vector<Entry> entries;
-    std::string volumeName;
+    Block<Directory> directories;
+    Block<Entry> entries;
+    Block<char> volumeName;  // ends in a 0; empty for a volume in memory
 
     // The files stay open while the archive is, so that their identities
     // keep naming them.
@@ -45,8 +44,8 @@ struct Archive {
 
 // Reads the directory table from the map's first bytes, detects the map
 // format where it is unset, fills in the other settings, and lists the
-// directories and entries.
-void indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive);
+// directories and entries; false when the memory for them is not there.
+[[nodiscard]] bool indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive);
 
 // Reads up to `size` volume bytes at `offset`; returns how many it held.
 size_t readVolume(const Archive& archive, uint64_t offset, uint8_t* buffer, size_t size);

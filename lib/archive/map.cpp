@@ -24,10 +24,18 @@ struct Descriptor {
 
 // The whole descriptors the map holds, up to and including the terminator,
 // at most 256 of them.
-std::vector<Descriptor> readDescriptors(const uint8_t* map, size_t size) {
-    std::vector<Descriptor> table;
-    for (size_t at = 0; table.size() < kDirectorySlots && at + 3 <= size; at += 3) {
-        table.push_back(Descriptor{map[at], readLe16(map + at + 1)});
+struct DescriptorTable {
+    Descriptor items[kDirectorySlots];
+    size_t size = 0;
+    bool empty() const { return size == 0; }
+    const Descriptor& front() const { return items[0]; }
+    const Descriptor& back() const { return items[size - 1]; }
+};
+
+DescriptorTable readDescriptors(const uint8_t* map, size_t size) {
+    DescriptorTable table;
+    for (size_t at = 0; table.size < kDirectorySlots && at + 3 <= size; at += 3) {
+        table.items[table.size++] = Descriptor{map[at], readLe16(map + at + 1)};
         if (map[at] == kTerminatorType) break;
     }
     return table;
@@ -38,7 +46,7 @@ std::vector<Descriptor> readDescriptors(const uint8_t* map, size_t size) {
 // terminator included, so a map with no descriptor reads as generation 1),
 // then the volume format from the map format and the unpacking mode from
 // the volume format.
-ArchiveLayout resolveDefaults(const ArchiveOptions& options, const std::vector<Descriptor>& table) {
+ArchiveLayout resolveDefaults(const ArchiveOptions& options, const DescriptorTable& table) {
     ArchiveLayout layout;
     layout.mapFormat = options.mapFormat;
     if (layout.mapFormat == kFormatUnset) {
@@ -63,32 +71,49 @@ Entry decodeEntry(const uint8_t* bytes, int32_t mapFormat) {
 
 }  // namespace
 
-void indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive) {
-    const std::vector<Descriptor> table = readDescriptors(map, size);
-    archive.mapShape.descriptors = static_cast<uint32_t>(table.size());
+bool indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive) {
+    const DescriptorTable table = readDescriptors(map, size);
+    archive.mapShape.descriptors = static_cast<uint32_t>(table.size);
     archive.mapShape.terminated = !table.empty() && table.back().type == kTerminatorType;
     archive.layout = resolveDefaults(options, table);
     const size_t entryLength = static_cast<size_t>(archive.layout.entryLength);
     // Each descriptor but the last read opens a directory that ends where the
-    // next one begins; the walk stops at the terminator.
-    for (size_t slot = 0; slot + 1 < table.size() && table[slot].type != kTerminatorType; ++slot) {
-        Directory directory;
-        directory.type = table[slot].type;
-        directory.offset = table[slot].offset;
-        directory.length = static_cast<uint16_t>(table[slot + 1].offset - table[slot].offset);
-        directory.firstEntry = static_cast<uint32_t>(archive.entries.size());
-        size_t at = directory.offset;
-        size_t remaining = directory.length;
-        for (; remaining >= entryLength && at + entryLength <= size; remaining -= entryLength, at += entryLength) {
-            Entry entry = decodeEntry(map + at, archive.layout.mapFormat);
-            entry.type = directory.type;
-            entry.directory = static_cast<uint32_t>(archive.directories.size());
-            archive.entries.push_back(entry);
-            ++directory.entryCount;
+    // next one begins; the walk stops at the terminator. The first walk
+    // counts, the second fills the blocks it sized.
+    Directory* directories = nullptr;
+    Entry* entries = nullptr;
+    for (int walk = 0; walk < 2; ++walk) {
+        size_t directoryCount = 0;
+        size_t entryCount = 0;
+        for (size_t slot = 0; slot + 1 < table.size && table.items[slot].type != kTerminatorType; ++slot) {
+            Directory directory;
+            directory.type = table.items[slot].type;
+            directory.offset = table.items[slot].offset;
+            directory.length = static_cast<uint16_t>(table.items[slot + 1].offset - table.items[slot].offset);
+            directory.firstEntry = static_cast<uint32_t>(entryCount);
+            size_t at = directory.offset;
+            size_t remaining = directory.length;
+            for (; remaining >= entryLength && at + entryLength <= size; remaining -= entryLength, at += entryLength) {
+                if (entries != nullptr) {
+                    Entry& entry = entries[entryCount];
+                    entry = decodeEntry(map + at, archive.layout.mapFormat);
+                    entry.type = directory.type;
+                    entry.directory = static_cast<uint32_t>(directoryCount);
+                }
+                ++entryCount;
+                ++directory.entryCount;
+            }
+            directory.holeBytes = static_cast<uint32_t>(remaining);
+            if (directories != nullptr) directories[directoryCount] = directory;
+            ++directoryCount;
         }
-        directory.holeBytes = static_cast<uint32_t>(remaining);
-        archive.directories.push_back(directory);
+        if (walk == 0) {
+            if (!archive.directories.allocate(directoryCount) || !archive.entries.allocate(entryCount)) return false;
+            directories = archive.directories.data();
+            entries = archive.entries.data();
+        }
     }
+    return true;
 }
 
 }  // namespace ploxen::core

@@ -1,15 +1,33 @@
-// Bit writers for the packers, appending whole bytes to a byte vector. DCL
+// Bit writers for the packers, appending whole bytes to a fixed block. DCL
 // streams are written least significant bit first, LZS streams most
 // significant bit first; each keeps its partial byte between calls.
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <cstddef>
+
+#include "common/block.h"
 
 namespace ploxen::core::pack {
 
+// Packed bytes waiting to be given out. The packer sizes the block so that
+// a segment always fits behind what waits; a byte past its end would be a
+// fault of that sizing, and is counted instead of written.
+struct PackedBytes {
+    Block<uint8_t> block;
+    size_t length = 0;
+    size_t lost = 0;
+
+    void push(uint8_t byte) {
+        if (length < block.size())
+            block[length++] = byte;
+        else
+            ++lost;
+    }
+};
+
 struct LsbFirstSink {
-    std::vector<uint8_t>* out = nullptr;
+    PackedBytes* out = nullptr;
     uint64_t bits = 0;  // pending bits, the next one in bit 0
     int count = 0;
 
@@ -17,21 +35,21 @@ struct LsbFirstSink {
         bits |= uint64_t{value} << count;
         count += n;
         while (count >= 8) {
-            out->push_back(static_cast<uint8_t>(bits));
+            out->push(static_cast<uint8_t>(bits));
             bits >>= 8;
             count -= 8;
         }
     }
     // Pads the last byte with 0 bits.
     void finish() {
-        if (count > 0) out->push_back(static_cast<uint8_t>(bits));
+        if (count > 0) out->push(static_cast<uint8_t>(bits));
         bits = 0;
         count = 0;
     }
 };
 
 struct MsbFirstSink {
-    std::vector<uint8_t>* out = nullptr;
+    PackedBytes* out = nullptr;
     uint64_t bits = 0;  // pending bits, right-aligned, the first one highest
     int count = 0;
 
@@ -39,13 +57,13 @@ struct MsbFirstSink {
         bits = (bits << n) | (value & ((uint64_t{1} << n) - 1));
         count += n;
         while (count >= 8) {
-            out->push_back(static_cast<uint8_t>(bits >> (count - 8)));
+            out->push(static_cast<uint8_t>(bits >> (count - 8)));
             count -= 8;
         }
         bits &= (uint64_t{1} << count) - 1;
     }
     void finish() {
-        if (count > 0) out->push_back(static_cast<uint8_t>(bits << (8 - count)));
+        if (count > 0) out->push(static_cast<uint8_t>(bits << (8 - count)));
         bits = 0;
         count = 0;
     }

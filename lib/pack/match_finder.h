@@ -11,7 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "common/block.h"
 
 namespace ploxen::core::pack {
 
@@ -35,10 +36,16 @@ struct MatchFinder {
     // Position + 1 in its low 32 bits (0: none). An entry older than 4 GiB
     // may stand for a nearer position; every candidate's bytes are compared,
     // so it can only ever give a true copy.
-    std::vector<uint32_t> head = std::vector<uint32_t>(size_t{1} << kHashBits, 0);
-    std::vector<uint32_t> previous = std::vector<uint32_t>(kRing, 0);
-    std::vector<uint32_t> lastPair = std::vector<uint32_t>(size_t{1} << 16, 0);
+    Block<uint32_t> head;      // 1 << kHashBits
+    Block<uint32_t> previous;  // kRing
+    Block<uint32_t> lastPair;  // 1 << 16
 };
+
+// Takes the tables' memory, all zero; false when it is not there.
+inline bool allocateFinder(MatchFinder& finder) {
+    return finder.head.allocate(size_t{1} << MatchFinder::kHashBits) && finder.previous.allocate(MatchFinder::kRing) &&
+           finder.lastPair.allocate(size_t{1} << 16);
+}
 
 // Adds a position to the tables; its 3-byte hash needs the two bytes after
 // it (a position closer to the end goes into the pair table alone).

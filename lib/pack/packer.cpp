@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <utility>
 
 #include "pack/formats.h"
 #include "pack/match_finder.h"
@@ -56,6 +56,12 @@ constexpr size_t kHistory = 4096;       // the farthest any copy reaches back
 constexpr size_t kSegment = 64 * 1024;  // parsed at once
 constexpr size_t kLookahead = 2;        // bytes after a segment its last hashes read
 constexpr size_t kCapacity = kHistory + 2 * kSegment + 64;
+// Packed bytes wait to be given out; a segment is parsed only while fewer
+// than this wait. A segment packs to under 2 bytes a byte (a literal takes
+// at most 14 bits, and a copy is taken only where it costs no more than its
+// literals), so the room below always holds it.
+constexpr size_t kWaitingBeforeSegment = 2 * kSegment;
+constexpr size_t kWaitingRoom = kWaitingBeforeSegment + 2 * kSegment + 64;
 constexpr uint32_t kNoPrice = UINT32_MAX;
 
 // The best single copy among candidates: the most bits saved over literals.
@@ -74,7 +80,7 @@ struct Packer {
     pack::DclFormat dcl{};
     pack::LzsFormat lzs{};
 
-    std::vector<uint8_t> data = std::vector<uint8_t>(pack::kCapacity);
+    Block<uint8_t> data;  // kCapacity bytes
     uint64_t base = 0;   // absolute position of data[0]
     size_t length = 0;   // bytes held
     uint64_t next = 0;   // the next position to parse
@@ -82,15 +88,16 @@ struct Packer {
     bool ended = false;
     pack::MatchFinder finder;
 
-    std::vector<uint8_t> out;
-    size_t given = 0;
+    pack::PackedBytes out;  // kWaitingRoom bytes
+    size_t given = 0;       // of those, given to the caller
 
     // Scratch of one segment.
-    std::vector<uint32_t> literalPrefix = std::vector<uint32_t>(pack::kSegment + 1);
-    std::vector<uint32_t> price;
-    std::vector<uint32_t> stepLength;
-    std::vector<uint32_t> stepDistance;
-    std::vector<pack::Candidate> candidates;
+    Block<uint32_t> literalPrefix;  // kSegment + 1 each
+    Block<uint32_t> price;          // these four for the optimal parse only
+    Block<uint32_t> stepLength;
+    Block<uint32_t> stepDistance;
+    Block<uint32_t> steps;  // the cheapest path's step ends, from the last back
+    Block<pack::Candidate> candidates;
 };
 
 namespace pack {
@@ -207,18 +214,16 @@ struct Segment {
             }
         }
         // The cheapest path, from the end back, then written in order.
-        std::vector<std::pair<uint32_t, uint32_t>> steps;
-        for (size_t k = n; k > 0;) {
-            steps.push_back({p.stepLength[k], p.stepDistance[k]});
-            k -= p.stepLength[k];
-        }
+        size_t count = 0;
+        for (size_t k = n; k > 0; k -= p.stepLength[k]) p.steps[count++] = static_cast<uint32_t>(k);
         uint64_t position = start;
-        for (auto step = steps.rbegin(); step != steps.rend(); ++step) {
-            if (step->first == 1)
+        while (count > 0) {
+            const uint32_t k = p.steps[--count];
+            if (p.stepLength[k] == 1)
                 format.literal(byteAt(position));
             else
-                format.copy(step->first, step->second);
-            position += step->first;
+                format.copy(p.stepLength[k], p.stepDistance[k]);
+            position += p.stepLength[k];
         }
     }
 
@@ -250,7 +255,7 @@ void endStream(Packer& p) {
 // Parses whole segments while the output waiting to be given stays small.
 bool parseHeld(Packer& p) {
     bool progress = false;
-    while (!p.ended && p.out.size() - p.given < 2 * kSegment) {
+    while (!p.ended && p.out.length - p.given < kWaitingBeforeSegment) {
         const uint64_t held = p.base + p.length;
         uint64_t end = p.next + kSegment;
         if (p.lastInput) {
@@ -262,6 +267,10 @@ bool parseHeld(Packer& p) {
         } else if (held < end + kLookahead) {
             break;
         }
+        // What waits moves to the front, so that the segment fits behind it.
+        std::memmove(p.out.block.data(), p.out.block.data() + p.given, p.out.length - p.given);
+        p.out.length -= p.given;
+        p.given = 0;
         if (p.format == Codec::Dcl)
             packSegment(p, p.dcl, end);
         else
@@ -345,32 +354,30 @@ void PackerCloser::operator()(Packer* packer) const noexcept { delete packer; }
 Status createPacker(Codec format, const PackOptions& options, PackerHandle& packer) noexcept {
     packer.reset();
     if (!pack::validOptions(format, options)) return Status::InvalidArgument;
-    try {
-        packer.reset(new Packer);
-        Packer& p = *packer;
-        p.format = format;
-        p.params = pack::kLevels[options.level];
-        p.candidates.resize(static_cast<size_t>(p.params.depth) + 2);
-        if (p.params.optimal) {
-            p.price.resize(pack::kSegment + 1);
-            p.stepLength.resize(pack::kSegment + 1);
-            p.stepDistance.resize(pack::kSegment + 1);
-        }
-        p.out.reserve(3 * pack::kSegment);
-        if (format == Codec::Dcl) {
-            p.dcl.book = &pack::dclCodebook();
-            p.dcl.coded = options.codedLiterals;
-            p.dcl.dictionaryBits = pack::dictionaryBitsOf(options.dictionarySize);
-            p.dcl.sink.out = &p.out;
-            p.dcl.header();
-        } else {
-            p.lzs.sink.out = &p.out;
-        }
-        return Status::Ok;
-    } catch (const std::bad_alloc&) {
-        packer.reset();
-        return Status::NoMemory;
+    PackerHandle made(new (std::nothrow) Packer);
+    if (!made) return Status::NoMemory;
+    Packer& p = *made;
+    p.format = format;
+    p.params = pack::kLevels[options.level];
+    constexpr size_t kScratch = pack::kSegment + 1;
+    bool allocated = p.data.allocate(pack::kCapacity) && p.out.block.allocate(pack::kWaitingRoom) &&
+                     p.literalPrefix.allocate(kScratch) && pack::allocateFinder(p.finder) &&
+                     p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
+    if (allocated && p.params.optimal)
+        allocated = p.price.allocate(kScratch) && p.stepLength.allocate(kScratch) &&
+                    p.stepDistance.allocate(kScratch) && p.steps.allocate(kScratch);
+    if (!allocated) return Status::NoMemory;
+    if (format == Codec::Dcl) {
+        p.dcl.book = &pack::dclCodebook();
+        p.dcl.coded = options.codedLiterals;
+        p.dcl.dictionaryBits = pack::dictionaryBitsOf(options.dictionarySize);
+        p.dcl.sink.out = &p.out;
+        p.dcl.header();
+    } else {
+        p.lzs.sink.out = &p.out;
     }
+    packer = std::move(made);
+    return Status::Ok;
 }
 
 StreamStep packStream(Packer& p, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,
@@ -380,31 +387,30 @@ StreamStep packStream(Packer& p, const uint8_t* input, size_t inputSize, uint8_t
         step.status = Status::InvalidArgument;
         return step;
     }
-    try {
-        for (;;) {
-            const size_t give = giveOut(p.out.data() + p.given, p.out.size() - p.given, output, outputSize, step);
-            p.given += give;
-            if (p.given == p.out.size()) {
-                p.out.clear();
-                p.given = 0;
-            }
-            if (p.ended) break;
-
-            size_t take = 0;
-            if (!p.lastInput) {
-                if (p.length == p.data.size()) pack::slide(p);
-                take = takeIn(input, inputSize, p.data.data() + p.length, p.data.size() - p.length, step);
-                p.length += take;
-                p.lastInput = lastInput && step.consumed == inputSize;
-            }
-            const bool parsed = pack::parseHeld(p);
-            if (give == 0 && take == 0 && !parsed) break;
+    for (;;) {
+        const size_t give = giveOut(p.out.block.data() + p.given, p.out.length - p.given, output, outputSize, step);
+        p.given += give;
+        if (p.given == p.out.length) {
+            p.out.length = 0;
+            p.given = 0;
         }
-    } catch (const std::bad_alloc&) {
+        if (p.ended) break;
+
+        size_t take = 0;
+        if (!p.lastInput) {
+            if (p.length == p.data.size()) pack::slide(p);
+            take = takeIn(input, inputSize, p.data.data() + p.length, p.data.size() - p.length, step);
+            p.length += take;
+            p.lastInput = lastInput && step.consumed == inputSize;
+        }
+        const bool parsed = pack::parseHeld(p);
+        if (give == 0 && take == 0 && !parsed) break;
+    }
+    if (p.out.lost != 0) {
         step.status = Status::NoMemory;
         return step;
     }
-    step.finished = p.ended && p.given == p.out.size();
+    step.finished = p.ended && p.given == p.out.length;
     return step;
 }
 

@@ -15,9 +15,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <vector>
+#include <utility>
 
 #include "common/codecs.h"
+#include "common/block.h"
 #include "common/buffers.h"
 #include "common/chunks.h"
 #include "unpack/copy_back.h"
@@ -38,13 +39,13 @@ constexpr size_t kLzsRoom = 23;             // the longest LZS copy with a one-g
 
 struct Unpacker {
     Codec format = Codec::Lzs;
-    std::vector<uint8_t> input = std::vector<uint8_t>(kInputSpan);
+    Block<uint8_t> input;  // kInputSpan bytes
     size_t inputLength = 0;
     uint64_t bitPosition = 0;  // in the staged input
     uint64_t bytesBefore = 0;  // stream bytes that left the staged input
     bool lastInput = false;
 
-    std::vector<uint8_t> window = std::vector<uint8_t>(kHistory + kWindowSpan);
+    Block<uint8_t> window;  // kHistory + kWindowSpan bytes
     size_t windowLength = 0;  // bytes decoded into the window
     size_t given = 0;         // of those, given to the caller
     uint64_t produced = 0;
@@ -267,13 +268,12 @@ void UnpackerCloser::operator()(Unpacker* unpacker) const noexcept { delete unpa
 Status createUnpacker(Codec format, UnpackerHandle& unpacker) noexcept {
     unpacker.reset();
     if (format != Codec::Lzs && format != Codec::Dcl) return Status::InvalidArgument;
-    try {
-        unpacker.reset(new Unpacker);
-        unpacker->format = format;
-        return Status::Ok;
-    } catch (const std::bad_alloc&) {
+    UnpackerHandle made(new (std::nothrow) Unpacker);
+    if (!made || !made->input.allocate(kInputSpan) || !made->window.allocate(kHistory + kWindowSpan))
         return Status::NoMemory;
-    }
+    made->format = format;
+    unpacker = std::move(made);
+    return Status::Ok;
 }
 
 StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uint8_t* output, size_t outputSize,

@@ -1,0 +1,57 @@
+// Memory the library owns, taken without exceptions. Every allocation can
+// fail, and a failure becomes the status NoMemory at the call that asked:
+// the library is built without exceptions where the C++ run-time has none
+// (WebAssembly), and it throws nothing anywhere else either.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <span>
+#include <type_traits>
+#include <utility>
+
+namespace ploxen::core {
+
+// A fixed number of zeroed items of a plain type, freed with the block.
+template <typename T>
+class Block {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+public:
+    Block() = default;
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    Block(Block&& other) noexcept : items_(std::exchange(other.items_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    Block& operator=(Block&& other) noexcept {
+        std::swap(items_, other.items_);
+        std::swap(size_, other.size_);
+        return *this;
+    }
+    ~Block() { std::free(items_); }
+
+    // Replaces the block with `count` zeroed items; false, and an empty
+    // block, when the memory is not there.
+    [[nodiscard]] bool allocate(size_t count) noexcept {
+        std::free(items_);
+        size_ = 0;
+        items_ = static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
+        if (items_ == nullptr) return false;
+        size_ = count;
+        return true;
+    }
+
+    T* data() noexcept { return items_; }
+    const T* data() const noexcept { return items_; }
+    size_t size() const noexcept { return size_; }
+    T& operator[](size_t i) noexcept { return items_[i]; }
+    const T& operator[](size_t i) const noexcept { return items_[i]; }
+    T* begin() noexcept { return items_; }
+    T* end() noexcept { return items_ + size_; }
+    std::span<const T> span() const noexcept { return {items_, size_}; }
+
+private:
+    T* items_ = nullptr;
+    size_t size_ = 0;
+};
+
+}  // namespace ploxen::core
