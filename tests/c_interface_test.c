@@ -23,7 +23,7 @@ static int failed = 0;
 static void test_version_and_texts(void) {
     int s;
     CHECK(strcmp(ploxen_version(), PLOXEN_VERSION_TEXT) == 0);
-    CHECK(ploxen_version_number() == PLOXEN_VERSION_NUMBER && PLOXEN_VERSION_NUMBER == 10000);
+    CHECK(ploxen_version_number() == PLOXEN_VERSION_NUMBER && PLOXEN_VERSION_NUMBER == 10100);
     CHECK(ploxen_version_compatible(PLOXEN_VERSION_NUMBER) == 1 && ploxen_version_compatible(10203) == 1);
     CHECK(ploxen_version_compatible(20000) == 0 && ploxen_version_compatible(9999) == 0);
     CHECK(strcmp(ploxen_status_text(99), "unknown status") == 0);

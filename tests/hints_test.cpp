@@ -94,6 +94,10 @@ TEST(Hints, WrongMapFormatNamesTheOtherSwitch) {
     run.go({"one.map"});
     EXPECT_TRUE(anyContains(run.hints, "5 of the 7 entries point past the end of the volume (40 bytes)"))
         << run.result.errors;
+    test::writeFile(run.dir.file("resource.000"), Bytes());
+    run.go({"one.map"});
+    EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' is empty: does /n name the right file?"))
+        << run.result.errors;
 }
 
 TEST(Hints, SoundArchivesGetNone) {

@@ -245,6 +245,59 @@ TEST(Library, ReadingEntriesWholeShortAndDamaged) {
     EXPECT_TRUE(std::equal(lzs.begin(), lzs.begin() + 3, packed.begin()));
 }
 
+// The judging rules as data: nothing for a sound archive, the other codec
+// once most decoded entries come out wrong, and a map that is no map.
+TEST(Library, HintsNameTheSettingToTry) {
+    const Bytes text = test::textLikeBytes(3000, 3);
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    for (uint16_t id = 1; id <= 4; ++id) b.addPacked(2, id, test::lzsEncode(text), 3000);
+    const Bytes map = b.map();
+    const auto talliesOf = [](const Archive& archive) {
+        Tallies tallies;
+        for (size_t i = 0; i < archiveEntryCount(archive); ++i) {
+            Buffer bytes;
+            const EntryRead read = readEntryAllocated(archive, i, bytes);
+            tallyDecoding(read, tallies);
+            tallyHeader(archive, i, read.header, tallies);
+        }
+        return tallies;
+    };
+    ArchiveHandle sound = openInMemory(map, b.volume);
+    const Tallies soundTallies = talliesOf(*sound);
+    EXPECT_EQ(soundTallies.decoded, 4u);
+    EXPECT_EQ(soundTallies.decodedBadly, 0u);
+    EXPECT_EQ(soundTallies.checked, 4u);
+    EXPECT_TRUE(archiveHints(*sound, &soundTallies).empty());
+
+    ArchiveOptions dcl;
+    dcl.unpacking = Codec::Dcl;
+    ArchiveHandle wrong = openInMemory(map, b.volume, dcl);
+    EXPECT_TRUE(archiveHints(*wrong).empty());  // nothing read yet, nothing to judge by
+    const Tallies wrongTallies = talliesOf(*wrong);
+    const std::vector<Hint> hints = archiveHints(*wrong, &wrongTallies);
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_EQ(hints[0].kind, HintKind::Unpacking);
+    EXPECT_EQ(hints[0].suggested, static_cast<int32_t>(Codec::Lzs));
+    EXPECT_EQ(hints[0].count, 4u);
+    EXPECT_EQ(hints[0].of, 4u);
+
+    // A volume offered as the map: no end marker in its first bytes.
+    ArchiveHandle notAMap = openInMemory(Bytes(64, 0x41), b.volume);
+    const std::vector<Hint> mapHints = archiveHints(*notAMap);
+    ASSERT_EQ(mapHints.size(), 1u);
+    EXPECT_EQ(mapHints[0].kind, HintKind::NotAMap);
+    EXPECT_EQ(mapHints[0].detail, static_cast<int32_t>(MapFault::NoEndMarker));
+
+    auto hint = detail::sized<ploxen_hint>();
+    auto tallies = detail::sized<ploxen_tallies>();
+    EXPECT_EQ(ploxen_archive_hint(notAMap.get(), nullptr, 1, &hint), PLOXEN_INVALID_ARGUMENT);
+    EXPECT_EQ(ploxen_archive_hint_count(nullptr, nullptr), 0u);
+    auto header = detail::sized<ploxen_entry_header>();
+    EXPECT_EQ(ploxen_tally_header(sound.get(), 4, &header, &tallies), PLOXEN_NO_SUCH_ENTRY);
+}
+
 TEST(Library, DclEntriesReportTheirHeaderBytes) {
     const Bytes text = test::textLikeBytes(3000, 3);
     Bytes badDictionary = test::dclImplode(text, false, 5);

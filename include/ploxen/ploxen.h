@@ -398,6 +398,73 @@ PLOXEN_API ploxen_status ploxen_entry_read_alloc(const ploxen_archive* archive, 
 
 PLOXEN_API void ploxen_free(void* buffer);
 
+/* ---- Judging an archive ----
+ * The formats do not say which generation or packing they are, and a wrong
+ * setting reads as plausible garbage. The hints name the likely mistake
+ * from the map, the volume's size and the entries read so far, as data for
+ * the caller to word: the program prints them as "hint:" lines. */
+
+/* What reading entries showed, added up entry by entry (start from zeros). */
+typedef struct ploxen_tallies {
+    uint32_t struct_size;
+    uint32_t reserved;
+    uint64_t decoded;               /* entries that went through the decoder */
+    uint64_t decoded_badly;         /* of them, stopped by a fault or ending at another size */
+    uint64_t checked;               /* entries whose header was checked against the volume */
+    uint64_t volume_format_misfits; /* of them, wrong for the volume format in use, right the other way */
+} ploxen_tallies;
+
+/* Counts one entry's read (from any of the reads above): whether it was
+ * decoded, and cleanly (a short volume is the volume's fault, not the
+ * decoder's). */
+PLOXEN_API ploxen_status ploxen_tally_decoding(const ploxen_entry_read* read, ploxen_tallies* tallies);
+/* Checks one entry's header against the volume format in use: one that
+ * cannot be right (packed bytes with nothing to unpack, or reaching past
+ * the volume's end or into the next entry) and is right read the other way
+ * counts as a misfit. */
+PLOXEN_API ploxen_status ploxen_tally_header(const ploxen_archive* archive, size_t index,
+                                             const ploxen_entry_header* header, ploxen_tallies* tallies);
+
+typedef enum ploxen_hint_kind {
+    PLOXEN_HINT_NOT_A_MAP = 1,           /* detail: a ploxen_map_fault */
+    PLOXEN_HINT_MAP_ENTRY_SIZE = 2,      /* directories hold whole entries of the other map format's
+                                            size (detail: that size, 5 or 6) */
+    PLOXEN_HINT_VOLUME_EMPTY = 3,        /* the volume holds no byte */
+    PLOXEN_HINT_ENTRIES_PAST_VOLUME = 4, /* count of `of` entries start past the volume's end */
+    PLOXEN_HINT_VOLUME_FORMAT = 5,       /* count of `of` checked headers fit the other volume format only */
+    PLOXEN_HINT_UNPACKING = 6            /* count of `of` decoded entries came out wrong */
+} ploxen_hint_kind;
+
+typedef enum ploxen_map_fault {
+    PLOXEN_MAP_TOO_LARGE = 1,               /* larger than a map's 16-bit offsets reach */
+    PLOXEN_MAP_NO_END_MARKER = 2,           /* the directory table has no terminator */
+    PLOXEN_MAP_DIRECTORY_IN_TABLE = 3,      /* a directory starts inside the table */
+    PLOXEN_MAP_DIRECTORIES_OUT_OF_ORDER = 4, /* a directory's length wraps past 16 bits */
+    PLOXEN_MAP_DIRECTORY_PAST_END = 5       /* a directory starts past the file's end */
+} ploxen_map_fault;
+
+typedef struct ploxen_hint {
+    uint32_t struct_size;
+    int32_t kind;      /* a ploxen_hint_kind */
+    int32_t detail;    /* see the kinds */
+    int32_t suggested; /* the setting to try: the map format (MAP_ENTRY_SIZE, VOLUME_EMPTY,
+                          ENTRIES_PAST_VOLUME), the volume format (VOLUME_FORMAT), a ploxen_codec
+                          (UNPACKING) */
+    uint64_t count;
+    uint64_t of;
+    uint64_t volume_size; /* ENTRIES_PAST_VOLUME */
+} ploxen_hint;
+
+/* How many hints apply, in the order a reader should see them; `tallies`
+ * is optional (without it only the map and the volume's size are judged).
+ * A map that is no map gets that one hint of the map's rules; the volume
+ * format hint, where it applies, stands in for the unpacking one. 0 for a
+ * NULL archive. */
+PLOXEN_API size_t ploxen_archive_hint_count(const ploxen_archive* archive, const ploxen_tallies* tallies);
+/* Hint `index` of those; PLOXEN_INVALID_ARGUMENT past the last. */
+PLOXEN_API ploxen_status ploxen_archive_hint(const ploxen_archive* archive, const ploxen_tallies* tallies,
+                                             size_t index, ploxen_hint* hint);
+
 #ifdef __cplusplus
 }
 #endif

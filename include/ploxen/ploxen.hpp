@@ -525,4 +525,85 @@ inline EntryRead readEntryAllocated(const Archive& archive, size_t entry, Buffer
     return detail::entryRead(c);
 }
 
+// ---- Judging an archive ----
+
+// What reading entries showed, added up entry by entry.
+struct Tallies {
+    uint64_t decoded = 0;
+    uint64_t decodedBadly = 0;
+    uint64_t checked = 0;
+    uint64_t volumeFormatMisfits = 0;
+};
+
+enum class HintKind : int32_t {
+    NotAMap = PLOXEN_HINT_NOT_A_MAP,
+    MapEntrySize = PLOXEN_HINT_MAP_ENTRY_SIZE,
+    VolumeEmpty = PLOXEN_HINT_VOLUME_EMPTY,
+    EntriesPastVolume = PLOXEN_HINT_ENTRIES_PAST_VOLUME,
+    VolumeFormat = PLOXEN_HINT_VOLUME_FORMAT,
+    Unpacking = PLOXEN_HINT_UNPACKING,
+};
+
+enum class MapFault : int32_t {
+    TooLarge = PLOXEN_MAP_TOO_LARGE,
+    NoEndMarker = PLOXEN_MAP_NO_END_MARKER,
+    DirectoryInTable = PLOXEN_MAP_DIRECTORY_IN_TABLE,
+    DirectoriesOutOfOrder = PLOXEN_MAP_DIRECTORIES_OUT_OF_ORDER,
+    DirectoryPastEnd = PLOXEN_MAP_DIRECTORY_PAST_END,
+};
+
+struct Hint {
+    HintKind kind = HintKind::NotAMap;
+    int32_t detail = 0;     // NotAMap: a MapFault; MapEntrySize: the other entry size
+    int32_t suggested = 0;  // the generation, or for Unpacking the codec, to try
+    uint64_t count = 0;
+    uint64_t of = 0;
+    uint64_t volumeSize = 0;
+};
+
+namespace detail {
+inline ploxen_tallies talliesToC(const Tallies& t) noexcept {
+    auto c = sized<ploxen_tallies>();
+    c.decoded = t.decoded;
+    c.decoded_badly = t.decodedBadly;
+    c.checked = t.checked;
+    c.volume_format_misfits = t.volumeFormatMisfits;
+    return c;
+}
+inline Tallies tallies(const ploxen_tallies& c) noexcept {
+    return Tallies{c.decoded, c.decoded_badly, c.checked, c.volume_format_misfits};
+}
+}  // namespace detail
+
+// Counts one entry's read: whether it was decoded, and cleanly.
+inline void tallyDecoding(const EntryRead& read, Tallies& tallies) noexcept {
+    auto r = detail::sized<ploxen_entry_read>();
+    r.status = static_cast<int32_t>(read.status);
+    r.unpacked_size = read.header.unpackedSize;
+    r.decoded = read.header.decoded ? 1 : 0;
+    r.produced = read.produced;
+    ploxen_tallies c = detail::talliesToC(tallies);
+    if (ploxen_tally_decoding(&r, &c) == PLOXEN_OK) tallies = detail::tallies(c);
+}
+
+// Checks one entry's header against the volume format in use.
+inline void tallyHeader(const Archive& archive, size_t entry, const EntryHeader& header, Tallies& tallies) noexcept {
+    const ploxen_entry_header h = detail::entryHeaderToC(header);
+    ploxen_tallies c = detail::talliesToC(tallies);
+    if (ploxen_tally_header(&archive, entry, &h, &c) == PLOXEN_OK) tallies = detail::tallies(c);
+}
+
+// The hints that apply, in order; `tallies` optional.
+inline std::vector<Hint> archiveHints(const Archive& archive, const Tallies* tallies = nullptr) {
+    ploxen_tallies c = tallies ? detail::talliesToC(*tallies) : ploxen_tallies{};
+    const ploxen_tallies* given = tallies ? &c : nullptr;
+    std::vector<Hint> hints;
+    for (size_t i = 0, count = ploxen_archive_hint_count(&archive, given); i < count; ++i) {
+        auto h = detail::sized<ploxen_hint>();
+        if (ploxen_archive_hint(&archive, given, i, &h) != PLOXEN_OK) break;
+        hints.push_back(Hint{static_cast<HintKind>(h.kind), h.detail, h.suggested, h.count, h.of, h.volume_size});
+    }
+    return hints;
+}
+
 }  // namespace ploxen

@@ -220,4 +220,62 @@ struct BufferAddresses {
 EntryRead readEntryAllocated(const Archive& archive, size_t entry, Buffer& output,
                              BufferAddresses* tried = nullptr) noexcept;
 
+// ---- Judging the archive ----
+// The formats do not say which generation or packing they are, and a wrong
+// setting reads as plausible garbage. These rules name the likely mistake
+// from what the map, the volume's size and the entries read so far show.
+
+// What reading entries showed, added up by the caller entry by entry.
+struct Tallies {
+    uint64_t decoded = 0;              // entries that went through the decoder
+    uint64_t decodedBadly = 0;         // of them, stopped by a fault or ending at another size
+    uint64_t checked = 0;              // entries whose header was checked against the volume
+    uint64_t volumeFormatMisfits = 0;  // of them, wrong for the volume format in use and right the other way
+};
+
+// Counts one entry's read: whether it was decoded, and cleanly.
+void tallyDecoding(const EntryRead& read, Tallies& tallies) noexcept;
+
+// Checks one entry's header against the volume format in use: one that
+// cannot be right (packed bytes with nothing to unpack, or reaching past
+// the volume's end or into the next entry) and is right read the other
+// way is a misfit.
+void tallyHeader(const Archive& archive, size_t entry, const EntryHeader& header, Tallies& tallies) noexcept;
+
+enum class HintKind : int32_t {
+    NotAMap = 1,            // `detail`: a MapFault
+    MapEntrySize = 2,       // the directories hold whole entries of the other map format's size
+    VolumeEmpty = 3,        // the volume holds no byte
+    EntriesPastVolume = 4,  // most entries start past the volume's end
+    VolumeFormat = 5,       // most checked headers fit the other volume format only
+    Unpacking = 6,          // most decoded entries came out wrong
+};
+
+enum class MapFault : int32_t {
+    TooLarge = 1,               // larger than a map's 16-bit offsets reach
+    NoEndMarker = 2,            // the directory table has no terminator
+    DirectoryInTable = 3,       // a directory starts inside the table
+    DirectoriesOutOfOrder = 4,  // a directory's length wraps past 16 bits
+    DirectoryPastEnd = 5,       // a directory starts past the file's end
+};
+
+// `suggested` is the setting to try: the map format for MapEntrySize and
+// EntriesPastVolume, the volume format for VolumeFormat, the codec for
+// Unpacking. `count` of `of`: entries past the volume's end of all entries,
+// misfits of checked headers, bad decodes of decoded entries.
+struct Hint {
+    HintKind kind = HintKind::NotAMap;
+    int32_t detail = 0;
+    int32_t suggested = 0;
+    uint64_t count = 0;
+    uint64_t of = 0;
+    uint64_t volumeSize = 0;  // EntriesPastVolume
+};
+
+// The hints that apply, in the order a reader should see them; writes up to
+// `capacity` and returns how many apply. `tallies` is optional: without it
+// only the map and the volume's size are judged. A map that is no map gets
+// that one hint of the map's rules.
+size_t archiveHints(const Archive& archive, const Tallies* tallies, Hint* hints, size_t capacity) noexcept;
+
 }  // namespace ploxen::core

@@ -21,6 +21,7 @@ struct Archive {
     MapShape mapShape;
     Block<Directory> directories;
     Block<Entry> entries;
+    Block<uint32_t> sortedOffsets;  // the entries' volume offsets, ascending
     Block<char> volumeName;  // ends in a 0; empty for a volume in memory
 
     // The files stay open while the archive is, so that their identities

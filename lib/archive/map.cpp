@@ -8,6 +8,8 @@
 //
 // Entries: 5 bytes in generation 1 (16-bit id, 24-bit volume offset / 2) or
 // 6 bytes in generation 32 (16-bit id, 32-bit volume offset).
+#include <algorithm>
+
 #include "archive/archive_state.h"
 #include "common/byte_order.h"
 
@@ -113,6 +115,9 @@ bool indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Ar
             entries = archive.entries.data();
         }
     }
+    if (!archive.sortedOffsets.allocate(archive.entries.size())) return false;
+    for (size_t i = 0; i < archive.entries.size(); ++i) archive.sortedOffsets[i] = archive.entries[i].volumeOffset;
+    std::sort(archive.sortedOffsets.begin(), archive.sortedOffsets.end());
     return true;
 }
 

@@ -55,6 +55,16 @@ void giveStruct(T full, T* to) {
     std::memcpy(static_cast<void*>(to), &full, std::min<size_t>(stated, sizeof(T)));
 }
 
+// Reads the caller's struct, no further than the size it states; fields it
+// does not hold read as 0.
+template <typename T>
+T takeStruct(const T* from) {
+    static_assert(std::is_trivially_copyable_v<T> && offsetof(T, struct_size) == 0);
+    T full{};
+    std::memcpy(static_cast<void*>(&full), from, std::min<size_t>(from->struct_size, sizeof(T)));
+    return full;
+}
+
 // Whether the caller's struct of `stated` bytes holds the whole field at
 // `offset` of `size` bytes: a field it does not hold takes its default.
 bool holds(uint32_t stated, size_t offset, size_t size) { return offset + size <= stated; }
@@ -129,6 +139,23 @@ core::EntryHeader headerFromC(const ploxen_entry_header& c) {
     h.volumeShort = c.volume_short != 0;
     return h;
 }
+
+core::Tallies talliesFromC(const ploxen_tallies& c) {
+    return core::Tallies{c.decoded, c.decoded_badly, c.checked, c.volume_format_misfits};
+}
+
+ploxen_tallies talliesToC(const core::Tallies& t) {
+    ploxen_tallies c{};
+    c.decoded = t.decoded;
+    c.decoded_badly = t.decodedBadly;
+    c.checked = t.checked;
+    c.volume_format_misfits = t.volumeFormatMisfits;
+    return c;
+}
+
+// The most hints that apply at once: one from the map's rules, one from the
+// entries'.
+constexpr size_t kMostHints = 2;
 
 void giveRead(const core::EntryRead& from, ploxen_entry_read* to, const core::BufferAddresses& tried = {}) {
     if (to == nullptr) return;
@@ -538,5 +565,53 @@ ploxen_status ploxen_entry_read_alloc(const ploxen_archive* archive, size_t inde
 }
 
 void ploxen_free(void* buffer) { std::free(buffer); }
+
+ploxen_status ploxen_tally_decoding(const ploxen_entry_read* read, ploxen_tallies* tallies) {
+    if (requiredBad(read) || requiredBad(tallies)) return PLOXEN_INVALID_ARGUMENT;
+    const ploxen_entry_read r = takeStruct(read);
+    core::EntryRead inner;
+    inner.status = static_cast<core::Status>(r.status);
+    inner.header.decoded = r.decoded != 0;
+    inner.header.unpackedSize = r.unpacked_size;
+    inner.produced = r.produced;
+    core::Tallies t = talliesFromC(takeStruct(tallies));
+    core::tallyDecoding(inner, t);
+    giveStruct(talliesToC(t), tallies);
+    return PLOXEN_OK;
+}
+
+ploxen_status ploxen_tally_header(const ploxen_archive* archive, size_t index, const ploxen_entry_header* header,
+                                  ploxen_tallies* tallies) {
+    if (requiredBad(header) || requiredBad(tallies) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    if (index >= core::archiveEntries(*archive->inner).size()) return PLOXEN_NO_SUCH_ENTRY;
+    core::Tallies t = talliesFromC(takeStruct(tallies));
+    core::tallyHeader(*archive->inner, index, headerFromC(takeStruct(header)), t);
+    giveStruct(talliesToC(t), tallies);
+    return PLOXEN_OK;
+}
+
+size_t ploxen_archive_hint_count(const ploxen_archive* archive, const ploxen_tallies* tallies) {
+    if (archive == nullptr || optionalBad(tallies)) return 0;
+    const core::Tallies t = tallies ? talliesFromC(takeStruct(tallies)) : core::Tallies{};
+    return core::archiveHints(*archive->inner, tallies ? &t : nullptr, nullptr, 0);
+}
+
+ploxen_status ploxen_archive_hint(const ploxen_archive* archive, const ploxen_tallies* tallies, size_t index,
+                                  ploxen_hint* hint) {
+    if (requiredBad(hint) || optionalBad(tallies) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
+    const core::Tallies t = tallies ? talliesFromC(takeStruct(tallies)) : core::Tallies{};
+    core::Hint hints[kMostHints];
+    const size_t count = core::archiveHints(*archive->inner, tallies ? &t : nullptr, hints, kMostHints);
+    if (index >= count || index >= kMostHints) return PLOXEN_INVALID_ARGUMENT;
+    ploxen_hint c{};
+    c.kind = static_cast<int32_t>(hints[index].kind);
+    c.detail = hints[index].detail;
+    c.suggested = hints[index].suggested;
+    c.count = hints[index].count;
+    c.of = hints[index].of;
+    c.volume_size = hints[index].volumeSize;
+    giveStruct(c, hint);
+    return PLOXEN_OK;
+}
 
 }  // extern "C"

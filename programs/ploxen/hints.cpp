@@ -12,10 +12,6 @@
 namespace ploxen {
 namespace {
 
-// A map's 16-bit offsets and lengths reach no further than 128 KiB; a file
-// twice that size is no map.
-constexpr uint64_t kLargestMap = 256 * 1024;
-
 std::string formatted(const char* format, ...) {
     char text[1024];
     va_list arguments;
@@ -45,60 +41,70 @@ std::string textOf(const std::filesystem::path& path) {
 
 const char* entriesWord(int count) { return count == 1 ? "entry was" : "entries were"; }
 
-// Why the file given as the map does not look like one, or nullptr.
-const char* notAMap(const Archive& archive) {
-    const MapShape shape = archiveMapShape(archive);
-    if (shape.sizeKnown && shape.size > kLargestMap) return "it is larger than a map's offsets can reach";
-    if (!shape.terminated) return "its directory table has no end marker";
-    const uint32_t tableBytes = 3 * shape.descriptors;
-    for (const Directory& directory : archiveDirectories(archive)) {
-        if (directory.offset < tableBytes) return "a directory starts inside the directory table";
-        // A length that wraps past 16 bits: the next directory starts before this one.
-        if (uint32_t{directory.offset} + directory.length > 0xFFFF) return "its directories are out of order";
-        if (shape.sizeKnown && directory.length != 0 && directory.offset >= shape.size)
-            return "a directory starts past the end of the file";
+unsigned long long number(uint64_t value) { return static_cast<unsigned long long>(value); }
+
+const char* generationText(Generation generation) { return generation == kFormat1 ? "1" : "32"; }
+
+// The library's judging rules, in the program's words: the switch to try
+// for each setting they suggest.
+const char* mapSwitch(Generation generation) { return generation == kFormat32 ? "/m3" : "/m1"; }
+
+// Why the file given as the map does not look like one.
+const char* mapFaultText(int32_t fault) {
+    switch (static_cast<MapFault>(fault)) {
+    case MapFault::TooLarge: return "it is larger than a map's offsets can reach";
+    case MapFault::NoEndMarker: return "its directory table has no end marker";
+    case MapFault::DirectoryInTable: return "a directory starts inside the directory table";
+    case MapFault::DirectoriesOutOfOrder: return "its directories are out of order";
+    case MapFault::DirectoryPastEnd: return "a directory starts past the end of the file";
     }
-    return nullptr;
+    return "its directory table cannot be read";
 }
 
-// The map read with the wrong entry size: every directory holds whole
-// entries of the other size and not of this one; or, where the volume's
-// size is known, most entries point past its end.
-void mapFormatHint(const Archive& archive, std::vector<std::string>& hints) {
-    const ArchiveLayout layout = archiveLayout(archive);
-    const int used = layout.entryLength;
-    const int other = used == 5 ? 6 : 5;
-    const Generation otherFormat = other == 6 ? kFormat32 : kFormat1;
-    const char* otherSwitch = other == 6 ? "/m3" : "/m1";
-    bool anyLength = false;
-    bool allOther = true;
-    bool allUsed = true;
-    for (const Directory& directory : archiveDirectories(archive)) {
-        if (directory.length == 0) continue;
-        anyLength = true;
-        allOther = allOther && directory.length % other == 0;
-        allUsed = allUsed && directory.length % used == 0;
+std::string hintText(const RunSeen& seen, const Hint& hint) {
+    const Archive& archive = *seen.archive;
+    const Generation suggested = static_cast<Generation>(hint.suggested);
+    switch (hint.kind) {
+    case HintKind::NotAMap:
+        return formatted("'%s' does not look like a resource map (%s): is it the volume, or another file? The map "
+                         "is the small one, often resource.map",
+                         seen.settings->mapPath, mapFaultText(hint.detail));
+    case HintKind::MapEntrySize:
+        return formatted("the map's directories hold whole %d-byte entries, not %d-byte ones: it looks like map "
+                         "format %s; try %s (whose volume is %s unless /n names one)",
+                         hint.detail, archiveLayout(archive).entryLength, generationText(suggested),
+                         mapSwitch(suggested), defaultVolumeName(suggested));
+    case HintKind::VolumeEmpty:
+        return formatted("the volume '%s' is empty: does /n name the right file?", archiveVolumeName(archive));
+    case HintKind::EntriesPastVolume:
+        return formatted("%llu of the %llu entries point past the end of the volume (%llu bytes): the map may be of "
+                         "the other format (try %s), or belong to another volume",
+                         number(hint.count), number(hint.of), number(hint.volumeSize), mapSwitch(suggested));
+    case HintKind::VolumeFormat: {
+        const Generation used = archiveLayout(archive).volumeFormat;
+        return formatted("%llu of the %llu saved entries have headers that cannot be right for volume format %s "
+                         "(packed bytes with nothing to unpack, or reaching past the volume's end or into the next "
+                         "entry) and fit volume format %s: try %s",
+                         number(hint.count), number(hint.of), generationText(used), generationText(suggested),
+                         suggested == kFormat32 ? "/v3" : "/v1");
     }
-    if (anyLength && allOther && !allUsed) {
-        hints.push_back(formatted("the map's directories hold whole %d-byte entries, not %d-byte ones: it looks like "
-                                  "map format %s; try %s (whose volume is %s unless /n names one)",
-                                  other, used, otherFormat == kFormat1 ? "1" : "32", otherSwitch,
-                                  defaultVolumeName(otherFormat)));
-        return;
+    case HintKind::Unpacking: {
+        const bool dcl = archiveLayout(archive).unpacking == Codec::Dcl;
+        return formatted("%llu of the %llu packed entries did not unpack cleanly as %s (unpacking mode %s): they "
+                         "may be packed as %s; try %s",
+                         number(hint.count), number(hint.of), dcl ? "DCL" : "LZS", dcl ? "1" : "32",
+                         dcl ? "LZS" : "DCL", dcl ? "/p3" : "/p1");
     }
-    uint64_t volumeSize = 0;
-    const auto entries = archiveEntries(archive);
-    if (archiveVolumeSize(archive, volumeSize) != Status::Ok || entries.empty()) return;
-    if (volumeSize == 0) {
-        hints.push_back(formatted("the volume '%s' is empty: does /n name the right file?", archiveVolumeName(archive)));
-        return;
     }
-    size_t past = 0;
-    for (const Entry& entry : entries) past += entry.volumeOffset >= volumeSize ? 1 : 0;
-    if (past * 2 > entries.size())
-        hints.push_back(formatted("%zu of the %zu entries point past the end of the volume (%llu bytes): the map may be "
-                                  "of the other format (try %s), or belong to another volume",
-                                  past, entries.size(), static_cast<unsigned long long>(volumeSize), otherSwitch));
+    return std::string();
+}
+
+// The library's hints of the kinds given, worded.
+void archiveHintsOf(const RunSeen& seen, std::initializer_list<HintKind> kinds, std::vector<std::string>& hints) {
+    if (seen.archive == nullptr) return;
+    for (const Hint& hint : archiveHints(*seen.archive, &seen.saved.tallies))
+        for (const HintKind kind : kinds)
+            if (hint.kind == kind) hints.push_back(hintText(seen, hint));
 }
 
 // A switch group that looks like a path: text after where it ended that
@@ -207,32 +213,6 @@ void volumeBesideTheMapHint(const RunSeen& seen, std::vector<std::string>& hints
                               volume, here.c_str(), here.c_str()));
 }
 
-// Packed entries that mostly come out wrong: the other unpacking mode is
-// likely the right one (the formats do not say which they are).
-void unpackingModeHint(const RunSeen& seen, std::vector<std::string>& hints) {
-    const SaveCounts& saved = seen.saved;
-    if (seen.archive == nullptr || saved.decodedBadly < 3 || saved.decodedBadly * 2 <= saved.decoded) return;
-    const bool dcl = archiveLayout(*seen.archive).unpacking == Codec::Dcl;
-    hints.push_back(formatted("%d of the %d packed entries did not unpack cleanly as %s (unpacking mode %s): they "
-                              "may be packed as %s; try %s",
-                              saved.decodedBadly, saved.decoded, dcl ? "DCL" : "LZS", dcl ? "1" : "32",
-                              dcl ? "LZS" : "DCL", dcl ? "/p3" : "/p1"));
-}
-
-// Saved entries whose headers cannot be right for the volume format in use
-// and are right read the other way.
-void volumeFormatHint(const RunSeen& seen, std::vector<std::string>& hints) {
-    const SaveCounts& saved = seen.saved;
-    if (seen.archive == nullptr || saved.volumeFormatMisfits < 3 || saved.volumeFormatMisfits * 2 <= saved.saved)
-        return;
-    const bool one = archiveLayout(*seen.archive).volumeFormat == kFormat1;
-    hints.push_back(formatted("%d of the %d saved entries have headers that cannot be right for volume format %s "
-                              "(packed bytes with nothing to unpack, or reaching past the volume's end or into the "
-                              "next entry) and fit volume format %s: try %s",
-                              saved.volumeFormatMisfits, saved.saved, one ? "1" : "32", one ? "32" : "1",
-                              one ? "/v3" : "/v1"));
-}
-
 void replacedFilesHint(const RunSeen& seen, std::vector<std::string>& hints) {
     const SaveCounts& saved = seen.saved;
     if (saved.replaced == 0) return;
@@ -251,11 +231,7 @@ void replacedFilesHint(const RunSeen& seen, std::vector<std::string>& hints) {
 
 std::vector<std::string> earlyHintsFor(const RunSeen& seen) {
     std::vector<std::string> hints;
-    if (seen.archive == nullptr) return hints;
-    if (const char* why = notAMap(*seen.archive))
-        hints.push_back(formatted("'%s' does not look like a resource map (%s): is it the volume, or another "
-                                  "file? The map is the small one, often resource.map",
-                                  seen.settings->mapPath, why));
+    archiveHintsOf(seen, {HintKind::NotAMap}, hints);
     return hints;
 }
 
@@ -265,15 +241,11 @@ std::vector<std::string> hintsFor(const RunSeen& seen) {
     mapComesFirstHint(seen, hints);
     absolutePathHint(seen, hints);
     emptyVolumeNameHint(seen, hints);
-    if (seen.archive != nullptr && notAMap(*seen.archive) == nullptr) mapFormatHint(*seen.archive, hints);
+    archiveHintsOf(seen, {HintKind::MapEntrySize, HintKind::VolumeEmpty, HintKind::EntriesPastVolume}, hints);
     volumeBesideTheMapHint(seen, hints);
     dumpIndexHint(seen, hints);
     unsavedHints(seen, hints);
-    // Headers read the wrong way also decode badly: the volume format is
-    // the cause to name then, not the unpacking mode.
-    const size_t before = hints.size();
-    volumeFormatHint(seen, hints);
-    if (hints.size() == before) unpackingModeHint(seen, hints);
+    archiveHintsOf(seen, {HintKind::VolumeFormat, HintKind::Unpacking}, hints);
     replacedFilesHint(seen, hints);
     return hints;
 }

@@ -10,8 +10,6 @@ namespace ploxen {
 SaveCounts listDirectories(const Archive& archive, const RunSettings& settings) {
     SaveCounts counts;
     const auto entries = archiveEntries(archive);
-    for (const Entry& entry : entries) counts.offsets.push_back(entry.volumeOffset);
-    std::sort(counts.offsets.begin(), counts.offsets.end());
     const int32_t entryLength = archiveLayout(archive).entryLength;
     for (const Directory& directory : archiveDirectories(archive)) {
         const char* name = typeName(directory.type);

@@ -21,22 +21,14 @@ struct SaveCounts {
     int noVolume = 0;
     int noMemory = 0;
     int outputErrors = 0;
-    // Entries that went through the decoder, and those of them that stopped
-    // at a decoder fault or ended at a size other than their header's (what
-    // one format's data run through the other's decoder does).
-    int decoded = 0;
-    int decodedBadly = 0;
+    // What the entries read showed, for the library's judging rules: every
+    // entry's decoding, and the header of every entry saved.
+    Tallies tallies;
     // Files that were there before the run and were replaced, each counted
     // once, the first few by name; the names this run has written.
     int replaced = 0;
     std::vector<std::string> firstReplaced;
     std::set<std::string> written;
-    // Entries saved, and those of them whose header cannot be right for the
-    // volume format in use but is right read the other way.
-    int saved = 0;
-    int volumeFormatMisfits = 0;
-    // Every entry's volume offset, in order: where the next entry starts.
-    std::vector<uint32_t> offsets;
 };
 
 SaveCounts listDirectories(const Archive& archive, const RunSettings& settings);

@@ -11,9 +11,6 @@ namespace {
 // The replaced files a hint names before it says how many more.
 constexpr size_t kReplacedNamesShown = 3;
 
-// An entry's header in the volume: 9 bytes in volume format 1, 13 in 32.
-constexpr uint64_t volumeHeaderLength(Generation volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
-
 // The decoders' own words for what stopped them.
 const char* decoderMessage(Status status) {
     switch (status) {
@@ -63,14 +60,6 @@ bool createOutputFile(const Archive& archive, const char* name, output::OutputFi
     return true;
 }
 
-// Whether a decoded entry came out as its header says: no decoder fault,
-// and the size its header gives. (A volume that holds less than the header
-// claims is the volume's fault, not the decoder's.)
-bool decodedCleanly(const EntryRead& read) {
-    if (read.status == Status::VolumeShort) return true;
-    return read.status == Status::Ok && read.produced == read.header.unpackedSize;
-}
-
 // Writes the type header and the produced bytes, then grows the file to its
 // full size: the bytes nothing produced read as zeros without being written.
 // A file that fails is removed (through a link, the file it reaches, never
@@ -84,32 +73,6 @@ bool writeOutputFile(output::OutputFile& file, uint8_t typeByte, bool withHeader
         return output::finishOutput(file);
     output::discardOutput(file);
     return false;
-}
-
-// Whether an entry's header cannot be right for a volume format: a packed
-// size with nothing to unpack, or packed bytes that reach past the volume's
-// end or into the next entry.
-bool headerCannotBeRight(const Archive& archive, const Entry& entry, const EntryHeader& header, Generation volumeFormat,
-                         const std::vector<uint32_t>& offsets) {
-    if (header.unpackedSize == 0 && header.packedSize > 0) return true;
-    const uint64_t end = uint64_t{entry.volumeOffset} + volumeHeaderLength(volumeFormat) + header.packedSize;
-    uint64_t volumeSize = 0;
-    if (archiveVolumeSize(archive, volumeSize) == Status::Ok && end > volumeSize) return true;
-    const auto next = std::upper_bound(offsets.begin(), offsets.end(), entry.volumeOffset);
-    return next != offsets.end() && end > *next;
-}
-
-// A saved entry whose header is wrong for the volume format in use and
-// right read the other way: the hints count them.
-bool misfitsVolumeFormat(const Archive& archive, size_t index, const EntryHeader& header,
-                         const std::vector<uint32_t>& offsets) {
-    const Entry entry = archiveEntry(archive, index);
-    const Generation used = archiveLayout(archive).volumeFormat;
-    const Generation other = used == kFormat1 ? kFormat32 : kFormat1;
-    EntryHeader otherHeader;
-    return headerCannotBeRight(archive, entry, header, used, offsets) &&
-           readEntryHeaderAs(archive, index, other, otherHeader) == Status::Ok &&
-           !headerCannotBeRight(archive, entry, otherHeader, other, offsets);
 }
 
 }  // namespace
@@ -133,10 +96,7 @@ SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings
         return SaveOutcome::NoMemory;
     }
     printDecoderMessages(read, archiveLayout(archive).unpacking);
-    if (header.decoded) {
-        ++counts.decoded;
-        if (!decodedCleanly(read)) ++counts.decodedBadly;
-    }
+    tallyDecoding(read, counts.tallies);
 
     const Entry entry = archiveEntry(archive, index);
     char name[kOutputFileNameSize];
@@ -149,8 +109,7 @@ SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings
     }
     std::printf(" -> Saved ok! (%lx->%lx)", static_cast<unsigned long>(header.packedSize),
                 static_cast<unsigned long>(header.unpackedSize));
-    ++counts.saved;
-    if (misfitsVolumeFormat(archive, index, header, counts.offsets)) ++counts.volumeFormatMisfits;
+    tallyHeader(archive, index, header, counts.tallies);
     return SaveOutcome::Saved;
 }
 
