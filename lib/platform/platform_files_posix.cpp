@@ -1,6 +1,6 @@
 // The POSIX half of the platform module: descriptors, positioned reads,
 // and outputs opened only after looking at what their names reach.
-#if !defined(_WIN32)
+#if !defined(_WIN32) && !defined(__wasi__)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

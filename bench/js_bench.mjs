@@ -1,0 +1,89 @@
+// The JavaScript package against the native program: explode of an 8 MiB
+// DCL stream of mixed text and machine code, in Node, beside
+// `ploxen-stream explode` of the same stream as a whole process; medians
+// of alternated runs.
+//   node bench/js_bench.mjs [build folder] [runs]   (after js/scripts/build.mjs)
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { Readable } from 'node:stream';
+import { performance } from 'node:perf_hooks';
+import * as ploxen from '../js/src/index.js';
+
+const build = resolve(process.argv[2] ?? 'build');
+const runs = Number(process.argv[3] ?? 15);
+const SIZE = 8 << 20;
+const PIECE = 256 << 10;
+
+// Half text (Python's standard library sources), half machine code (the
+// system's programs), interleaved in 256 KiB pieces.
+function filesOf(folder, take, suffix) {
+  const out = [];
+  let size = 0;
+  for (const name of readdirSync(folder).sort()) {
+    if (size >= take) break;
+    const path = join(folder, name);
+    try {
+      if (!statSync(path).isFile() || (suffix && !name.endsWith(suffix))) continue;
+      const bytes = readFileSync(path);
+      out.push(bytes);
+      size += bytes.length;
+    } catch {
+      // unreadable: skipped
+    }
+  }
+  return Buffer.concat(out);
+}
+
+function mixedData() {
+  const pythonLib = readdirSync('/usr/lib').filter((n) => /^python3\.\d+$/.test(n)).sort()[0];
+  const text = filesOf(join('/usr/lib', pythonLib), SIZE / 2, '.py');
+  const code = filesOf('/usr/bin', SIZE / 2);
+  const out = [];
+  for (let start = 0; start < SIZE / 2; start += PIECE) {
+    out.push(text.subarray(start, start + PIECE), code.subarray(start, start + PIECE));
+  }
+  return new Uint8Array(Buffer.concat(out).subarray(0, SIZE));
+}
+
+const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function streamed(packed) {
+  const pieces = [];
+  const readable = Readable.toWeb(Readable.from([Buffer.from(packed)]));
+  for await (const piece of readable.pipeThrough(new ploxen.ExplodeStream())) pieces.push(piece);
+  return pieces.reduce((n, p) => n + p.length, 0);
+}
+
+const work = mkdtempSync(join(tmpdir(), 'ploxen-js-bench-'));
+try {
+  const data = mixedData();
+  const packed = ploxen.implode(data);
+  const source = join(work, 'mixed.imp');
+  writeFileSync(source, packed);
+  if (Buffer.compare(Buffer.from(ploxen.explode(packed)), Buffer.from(data)) !== 0) throw new Error('round trip');
+  console.log(`stream: ${(data.length / 2 ** 20).toFixed(1)} MiB of text and machine code, `
+    + `packed to ${(packed.length / 2 ** 20).toFixed(2)} MiB`);
+  const times = { process: [], oneShot: [], hinted: [], stream: [] };
+  for (let i = 0; i < runs; ++i) {
+    let start = performance.now();
+    execFileSync(join(build, 'ploxen-stream'), ['explode', '-f', '-o', join(work, 'out.bin'), source]);
+    times.process.push(performance.now() - start);
+    start = performance.now();
+    ploxen.explode(packed);
+    times.oneShot.push(performance.now() - start);
+    start = performance.now();
+    ploxen.explode(packed, { sizeHint: data.length });
+    times.hinted.push(performance.now() - start);
+    start = performance.now();
+    await streamed(packed);
+    times.stream.push(performance.now() - start);
+  }
+  const [p, o, h, s] = [times.process, times.oneShot, times.hinted, times.stream].map(median);
+  console.log(`ploxen-stream explode (whole process) ${p.toFixed(1)} ms; explode() in Node ${o.toFixed(1)} ms `
+    + `(${(o / p).toFixed(2)}x), with a size hint ${h.toFixed(1)} ms (${(h / p).toFixed(2)}x); `
+    + `ExplodeStream ${s.toFixed(1)} ms (${(s / p).toFixed(2)}x)`);
+} finally {
+  rmSync(work, { recursive: true, force: true });
+}

@@ -1,0 +1,350 @@
+// Archives from bytes: the map and the volume as Uint8Arrays, the directory
+// and entries listed at opening, entries read one at a time, and the hints
+// the library's judging rules give once entries were read.
+import {
+  c, allocate, release, bytesOf, copyIn, copyOut, cString, newStruct, get, set, statusText, isDecoderFault,
+  errorOf, forgotten,
+} from './module.js';
+import { PloxenError, Status } from './errors.js';
+
+const GENERATIONS = { auto: 0, 1: 1, 32: 32 };
+const CODECS = { auto: 0, lzs: 1, dcl: 2 };
+const CODEC_NAMES = { 1: 'lzs', 2: 'dcl' };
+
+/** The type name of a directory type byte (top bit included), or null. */
+export function typeName(typeByte) {
+  return cString(c.ploxen_type_name(typeByte & 0xff));
+}
+
+/** The three-letter extension of a type byte, or null. */
+export function typeExtension(typeByte) {
+  return cString(c.ploxen_type_extension(typeByte & 0xff));
+}
+
+/** The name the program saves an entry under: "<id>.<extension>". */
+export function outputFileName(id, typeByte) {
+  const name = allocate(16);
+  try {
+    c.ploxen_output_file_name(id, typeByte & 0xff, name, 16);
+    return cString(name);
+  } finally {
+    release(name);
+  }
+}
+
+/** The type header the program writes before a saved entry with /h. */
+export function typeHeader(typeByte) {
+  const header = allocate(26);
+  try {
+    return copyOut(header, c.ploxen_type_header(typeByte & 0xff, header) >>> 0);
+  } finally {
+    release(header);
+  }
+}
+
+function setting(value, names, what) {
+  const key = String(value ?? 'auto').toLowerCase();
+  if (!(key in names)) throw new RangeError(`${what} must be one of ${Object.keys(names).join(', ')}`);
+  return names[key];
+}
+
+const MAP_FAULTS = {
+  1: 'it is larger than a map\'s offsets can reach',
+  2: 'its directory table has no end marker',
+  3: 'a directory starts inside the directory table',
+  4: 'its directories are out of order',
+  5: 'a directory starts past the end of the file',
+};
+
+const HINT_KINDS = {
+  1: 'not-a-map', 2: 'map-entry-size', 3: 'volume-empty', 4: 'entries-past-volume', 5: 'volume-format', 6: 'unpacking',
+};
+
+// A hint in plain words, for people who set formats with switches on a
+// page rather than on a command line.
+function hintText(hint, layout) {
+  const s = hint.suggested;
+  switch (hint.kind) {
+    case 'not-a-map':
+      return `The map does not look like a resource map (${MAP_FAULTS[hint.detail]}): is it the volume, or `
+        + 'another file? The map is the small one, often resource.map.';
+    case 'map-entry-size':
+      return `The map's directories hold whole ${hint.detail}-byte entries, not ${layout.entryLength}-byte ones: `
+        + `it looks like map format ${s}. Try map format ${s} (whose volume is usually `
+        + `${cString(c.ploxen_default_volume_name(s))}).`;
+    case 'volume-empty':
+      return 'The volume is empty: is it the right file?';
+    case 'entries-past-volume':
+      return `${hint.count} of the ${hint.of} entries point past the end of the volume (${hint.volumeSize} bytes): `
+        + `the map may be of the other format (try map format ${s}), or belong to another volume.`;
+    case 'volume-format':
+      return `${hint.count} of the ${hint.of} entries read have headers that cannot be right for volume format `
+        + `${layout.volumeFormat} (packed bytes with nothing to unpack, or reaching past the volume's end or into `
+        + `the next entry) and fit volume format ${s}: try volume format ${s}.`;
+    case 'unpacking': {
+      const used = layout.unpacking.toUpperCase();
+      const other = CODEC_NAMES[s].toUpperCase();
+      return `${hint.count} of the ${hint.of} packed entries did not unpack cleanly as ${used}: they may be `
+        + `packed as ${other}; try unpacking ${other}.`;
+    }
+    default:
+      return '';
+  }
+}
+
+/**
+ * An archive opened from bytes. Its volume's bytes stay in the module's
+ * memory until close().
+ */
+export class Archive {
+  #native;
+  #memory;
+  #tallies;
+  #tallied = new Set();
+  #token = {};
+
+  /** @internal use openArchive() */
+  constructor(native, memory, tallies) {
+    this.#native = native;
+    this.#memory = memory;
+    this.#tallies = tallies;
+    forgotten.register(this, () => Archive.#free(native, memory, tallies), this.#token);
+    this.layout = this.#readLayout();
+    this.directories = this.#readDirectories();
+    this.entries = this.#readEntries();
+  }
+
+  static #free(native, memory, tallies) {
+    c.ploxen_archive_close(native);
+    for (const address of memory) release(address);
+    release(tallies);
+  }
+
+  #open() {
+    if (!this.#native) throw new PloxenError('the archive is closed', Status.INVALID_ARGUMENT);
+    return this.#native;
+  }
+
+  #readLayout() {
+    const s = newStruct('ploxen_layout');
+    const shape = newStruct('ploxen_map_shape');
+    const size = allocate(8);
+    try {
+      c.ploxen_archive_layout(this.#native, s);
+      c.ploxen_archive_map_shape(this.#native, shape);
+      const volumeStatus = c.ploxen_archive_volume_size(this.#native, size);
+      return Object.freeze({
+        mapFormat: get(s, 'ploxen_layout.map_format'),
+        volumeFormat: get(s, 'ploxen_layout.volume_format'),
+        unpacking: CODEC_NAMES[get(s, 'ploxen_layout.unpacking')],
+        mapFormatDetected: get(s, 'ploxen_layout.map_format_detected') === 1,
+        entryLength: get(s, 'ploxen_layout.entry_length'),
+        mapSize: get(shape, 'ploxen_map_shape.size'),
+        hasVolume: volumeStatus === Status.OK,
+        volumeSize: volumeStatus === Status.OK ? Number(new DataView(c.memory.buffer).getBigUint64(size, true)) : 0,
+      });
+    } finally {
+      release(size);
+      release(shape);
+      release(s);
+    }
+  }
+
+  #readDirectories() {
+    const d = newStruct('ploxen_directory');
+    try {
+      const list = [];
+      for (let i = 0, n = c.ploxen_archive_directory_count(this.#native) >>> 0; i < n; ++i) {
+        c.ploxen_archive_directory(this.#native, i, d);
+        const type = get(d, 'ploxen_directory.type');
+        list.push(Object.freeze({
+          type,
+          typeName: typeName(type),
+          offset: get(d, 'ploxen_directory.offset'),
+          length: get(d, 'ploxen_directory.length'),
+          firstEntry: get(d, 'ploxen_directory.first_entry'),
+          entryCount: get(d, 'ploxen_directory.entry_count'),
+          holeBytes: get(d, 'ploxen_directory.hole_bytes'),
+        }));
+      }
+      return Object.freeze(list);
+    } finally {
+      release(d);
+    }
+  }
+
+  #readEntries() {
+    const e = newStruct('ploxen_entry');
+    try {
+      const list = [];
+      for (let i = 0, n = c.ploxen_archive_entry_count(this.#native) >>> 0; i < n; ++i) {
+        c.ploxen_archive_entry(this.#native, i, e);
+        const type = get(e, 'ploxen_entry.type');
+        const id = get(e, 'ploxen_entry.id');
+        list.push(Object.freeze({
+          index: i,
+          type,
+          typeName: typeName(type),
+          extension: typeExtension(type),
+          id,
+          offset: get(e, 'ploxen_entry.volume_offset'),
+          directory: get(e, 'ploxen_entry.directory'),
+          fileName: outputFileName(id, type),
+        }));
+      }
+      return Object.freeze(list);
+    } finally {
+      release(e);
+    }
+  }
+
+  /** The first entry with this type byte (top bit included) and id, or undefined. */
+  find(type, id) {
+    const index = allocate(4);
+    try {
+      if (c.ploxen_archive_find_entry(this.#open(), type & 0xff, id & 0xffff, index) !== Status.OK) return undefined;
+      return this.entries[new DataView(c.memory.buffer).getUint32(index, true)];
+    } finally {
+      release(index);
+    }
+  }
+
+  /**
+   * Reads an entry (an entry object or its index). Never throws for a
+   * damaged entry: `status` tells, and `bytes` holds every byte produced
+   * (the rest of the unpacked size reads as zeros, as the program saves it).
+   * `withHeader` puts the type header first.
+   */
+  read(entry, { withHeader = false } = {}) {
+    const index = typeof entry === 'number' ? entry : entry?.index;
+    if (!Number.isInteger(index) || index < 0 || index >= this.entries.length) {
+      throw new RangeError('no such entry in this archive');
+    }
+    const native = this.#open();
+    const r = newStruct('ploxen_entry_read');
+    const output = allocate(4);
+    let buffer = 0;
+    try {
+      const status = c.ploxen_entry_read_alloc(native, index, output, r);
+      buffer = new DataView(c.memory.buffer).getUint32(output, true);
+      const unpackedSize = get(r, 'ploxen_entry_read.unpacked_size');
+      const produced = get(r, 'ploxen_entry_read.produced');
+      const reached = status !== Status.NO_VOLUME && status !== Status.NO_MEMORY;
+      const header = withHeader ? typeHeader(this.entries[index].type) : new Uint8Array(0);
+      const bytes = new Uint8Array(header.length + (reached ? unpackedSize : 0));
+      bytes.set(header);
+      if (buffer) bytes.set(copyOut(buffer, produced), header.length);
+      if (reached && !this.#tallied.has(index)) {
+        this.#tallied.add(index);
+        this.#tally(index, r);
+      }
+      return Object.freeze({
+        bytes,
+        status,
+        statusText: statusText(status),
+        ok: status === Status.OK,
+        damaged: isDecoderFault(status) || status === Status.SIZE_MISMATCH || status === Status.VOLUME_SHORT,
+        decoded: get(r, 'ploxen_entry_read.decoded') === 1,
+        packedSize: get(r, 'ploxen_entry_read.packed_size'),
+        unpackedSize,
+        produced,
+      });
+    } finally {
+      if (buffer) c.ploxen_free(buffer);
+      release(output);
+      release(r);
+    }
+  }
+
+  // Adds a read entry to the tallies the hints judge by.
+  #tally(index, read) {
+    c.ploxen_tally_decoding(read, this.#tallies);
+    const h = newStruct('ploxen_entry_header');
+    try {
+      for (const field of ['packed_size', 'unpacked_size', 'packed_to_read', 'decoded', 'volume_short']) {
+        set(h, `ploxen_entry_header.${field}`, get(read, `ploxen_entry_read.${field}`));
+      }
+      c.ploxen_tally_header(this.#native, index, h, this.#tallies);
+    } finally {
+      release(h);
+    }
+  }
+
+  /**
+   * What the judging rules say: from the map and the volume's size at once,
+   * and from the entries read so far (read every entry first for the rules
+   * on the volume format and the unpacking mode). Each hint has its `kind`,
+   * the setting `suggested`, counts, and a `text` in plain words.
+   */
+  hints() {
+    const native = this.#open();
+    const h = newStruct('ploxen_hint');
+    try {
+      const list = [];
+      for (let i = 0, n = c.ploxen_archive_hint_count(native, this.#tallies) >>> 0; i < n; ++i) {
+        if (c.ploxen_archive_hint(native, this.#tallies, i, h) !== Status.OK) break;
+        const hint = {
+          kind: HINT_KINDS[get(h, 'ploxen_hint.kind')],
+          detail: get(h, 'ploxen_hint.detail'),
+          suggested: get(h, 'ploxen_hint.suggested'),
+          count: get(h, 'ploxen_hint.count'),
+          of: get(h, 'ploxen_hint.of'),
+          volumeSize: get(h, 'ploxen_hint.volume_size'),
+        };
+        if (hint.kind === 'unpacking') hint.suggested = CODEC_NAMES[hint.suggested];
+        hint.text = hintText({ ...hint, suggested: get(h, 'ploxen_hint.suggested') }, this.layout);
+        list.push(Object.freeze(hint));
+      }
+      return list;
+    } finally {
+      release(h);
+    }
+  }
+
+  /** Frees the archive's memory; reading after it throws. */
+  close() {
+    if (!this.#native) return;
+    forgotten.unregister(this.#token);
+    Archive.#free(this.#native, this.#memory, this.#tallies);
+    this.#native = 0;
+  }
+}
+
+/**
+ * Opens an archive from its map's and volume's bytes (the volume may be
+ * null: the archive lists, and reads report NO_VOLUME).
+ * @param {Uint8Array} map
+ * @param {Uint8Array|null} volume
+ * @param {{mapFormat?: 'auto'|1|32, volumeFormat?: 'auto'|1|32, unpacking?: 'auto'|'dcl'|'lzs'}} [options]
+ */
+export function openArchive(map, volume, options = {}) {
+  const mapBytes = bytesOf(map, 'the map');
+  const volumeBytes = volume == null ? null : bytesOf(volume, 'the volume');
+  const o = newStruct('ploxen_archive_options');
+  const handle = allocate(4);
+  const memory = [];
+  let tallies = 0;
+  try {
+    set(o, 'ploxen_archive_options.map_format', setting(options.mapFormat, GENERATIONS, 'mapFormat'));
+    set(o, 'ploxen_archive_options.volume_format', setting(options.volumeFormat, GENERATIONS, 'volumeFormat'));
+    set(o, 'ploxen_archive_options.unpacking', setting(options.unpacking, CODECS, 'unpacking'));
+    memory.push(copyIn(mapBytes));
+    if (volumeBytes) memory.push(copyIn(volumeBytes));
+    tallies = newStruct('ploxen_tallies');
+    const status = c.ploxen_archive_open_memory(memory[0], mapBytes.length, volumeBytes ? memory[1] : 0,
+      volumeBytes ? volumeBytes.length : 0, o, handle);
+    if (status !== Status.OK) throw errorOf(status, undefined, 'openArchive');
+    const native = new DataView(c.memory.buffer).getUint32(handle, true);
+    // The map's bytes were copied by the library; the volume's are read in place.
+    release(memory.shift());
+    const archive = new Archive(native, [...memory], tallies);
+    memory.length = 0;
+    tallies = 0;
+    return archive;
+  } finally {
+    for (const address of memory) release(address);
+    release(tallies);
+    release(handle);
+    release(o);
+  }
+}

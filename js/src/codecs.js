@@ -1,0 +1,257 @@
+// One-shot packing and unpacking of whole buffers, and the same as Web
+// Streams that hold no more than a few hundred KiB whatever the stream's size.
+import {
+  c, allocate, release, bytesOf, copyIn, copyOut, heap, newStruct, get, set, errorOf, forgotten,
+} from './module.js';
+import { DamagedStreamError, Status } from './errors.js';
+
+const LZS = 1;
+const DCL = 2;
+
+/** Joins pieces into one array. */
+function joined(pieces, total) {
+  if (pieces.length === 1) return pieces[0];
+  const all = new Uint8Array(total);
+  let at = 0;
+  for (const piece of pieces) {
+    all.set(piece, at);
+    at += piece.length;
+  }
+  return all;
+}
+
+// ---- Unpacking ----
+
+// The streaming decoder, given the whole input at once, writes its output
+// into a buffer of the hinted size (or four times the input), copied out
+// each time it fills: one rule for every stream, whatever its size.
+function unpackWhole(codec, input, sizeHint, what) {
+  const bytes = bytesOf(input);
+  if (!Number.isInteger(sizeHint) || sizeHint < 0) throw new RangeError('sizeHint must be a whole number of bytes');
+  const room = Math.min(Math.max(sizeHint || bytes.length * 4, 64 * 1024), 64 * 1024 * 1024);
+  const handle = allocate(4);
+  let unpacker = 0;
+  let packed = 0;
+  let output = 0;
+  let step = 0;
+  try {
+    const created = c.ploxen_unpacker_create(codec, handle);
+    if (created !== Status.OK) throw errorOf(created, undefined, what);
+    unpacker = new DataView(c.memory.buffer).getUint32(handle, true);
+    packed = copyIn(bytes);
+    output = allocate(room);
+    step = newStruct('ploxen_stream_step');
+    const pieces = [];
+    let total = 0;
+    let taken = 0;
+    for (;;) {
+      const status = c.ploxen_unpacker_step(unpacker, packed + taken, bytes.length - taken, output, room, 1, step);
+      const produced = get(step, 'ploxen_stream_step.produced');
+      taken += get(step, 'ploxen_stream_step.consumed');
+      if (produced > 0) {
+        pieces.push(copyOut(output, produced));
+        total += produced;
+      }
+      if (status !== Status.OK) throw errorOf(status, joined(pieces, total), what);
+      if (get(step, 'ploxen_stream_step.finished')) return pieces.length ? joined(pieces, total) : new Uint8Array(0);
+      if (produced === 0 && get(step, 'ploxen_stream_step.consumed') === 0) {
+        throw new DamagedStreamError(`${what}: the stream stopped without its end`, Status.TRUNCATED_INPUT,
+          joined(pieces, total));
+      }
+    }
+  } finally {
+    release(step);
+    release(output);
+    release(packed);
+    if (unpacker) c.ploxen_unpacker_free(unpacker);
+    release(handle);
+  }
+}
+
+/**
+ * Unpacks one DCL (implode) stream. Bytes after the stream's end are ignored.
+ * @param {Uint8Array} bytes
+ * @param {{sizeHint?: number}} [options] the unpacked size, when known, spares copies
+ */
+export function explode(bytes, { sizeHint = 0 } = {}) {
+  return unpackWhole(DCL, bytes, sizeHint, 'explode');
+}
+
+/** Unpacks one LZS stream. Bytes after the stream's end are ignored. */
+export function lzsUnpack(bytes, { sizeHint = 0 } = {}) {
+  return unpackWhole(LZS, bytes, sizeHint, 'lzsUnpack');
+}
+
+// ---- Packing ----
+
+const LITERALS = { plain: 0, coded: 1 };
+
+// The options as the C struct; wrong values are RangeErrors.
+function packOptions(codec, { level = 6, literals = 'plain', dictionary = 4096 } = {}) {
+  if (!Number.isInteger(level) || level < 1 || level > 9) throw new RangeError('level must be 1 to 9');
+  if (codec === DCL && !(literals in LITERALS)) throw new RangeError("literals must be 'plain' or 'coded'");
+  if (codec === DCL && ![1024, 2048, 4096].includes(dictionary)) {
+    throw new RangeError('dictionary must be 1024, 2048 or 4096');
+  }
+  const options = newStruct('ploxen_pack_options');
+  set(options, 'ploxen_pack_options.level', level);
+  if (codec === DCL) {
+    set(options, 'ploxen_pack_options.coded_literals', LITERALS[literals]);
+    set(options, 'ploxen_pack_options.dictionary_size', dictionary);
+  }
+  return options;
+}
+
+function packWhole(codec, input, settings, what) {
+  const bytes = bytesOf(input);
+  const options = packOptions(codec, settings);
+  let data = 0;
+  let output = 0;
+  const produced = allocate(4);
+  try {
+    const bound = (codec === DCL ? c.ploxen_dcl_implode_bound(bytes.length, options)
+      : c.ploxen_lzs_pack_bound(bytes.length)) >>> 0;
+    data = copyIn(bytes);
+    output = allocate(bound);
+    const pack = codec === DCL ? c.ploxen_dcl_implode : c.ploxen_lzs_pack;
+    const status = pack(data, bytes.length, output, bound, options, produced);
+    if (status !== Status.OK) throw errorOf(status, undefined, what);
+    return copyOut(output, new DataView(c.memory.buffer).getUint32(produced, true));
+  } finally {
+    release(output);
+    release(data);
+    release(produced);
+    release(options);
+  }
+}
+
+/**
+ * Packs bytes as one DCL (implode) stream.
+ * @param {Uint8Array} bytes
+ * @param {{level?: number, literals?: 'plain'|'coded', dictionary?: 1024|2048|4096}} [options]
+ */
+export function implode(bytes, options = {}) {
+  return packWhole(DCL, bytes, options, 'implode');
+}
+
+/** Packs bytes as one LZS stream; `level` 1 to 9. */
+export function lzsPack(bytes, { level = 6 } = {}) {
+  return packWhole(LZS, bytes, { level }, 'lzsPack');
+}
+
+// ---- Streams ----
+
+const CHUNK = 256 * 1024;
+
+// One native unpacker or packer and its two buffers, fed chunk by chunk.
+function coder(kind, codec, settings, what) {
+  const options = kind === 'pack' ? packOptions(codec, settings) : 0;
+  const handle = allocate(4);
+  const status = kind === 'pack' ? c.ploxen_packer_create(codec, options, handle)
+    : c.ploxen_unpacker_create(codec, handle);
+  const native = new DataView(c.memory.buffer).getUint32(handle, true);
+  release(handle);
+  release(options);
+  if (status !== Status.OK) throw errorOf(status, undefined, what);
+  const state = {
+    native,
+    input: allocate(CHUNK),
+    output: allocate(CHUNK),
+    step: newStruct('ploxen_stream_step'),
+    finished: false,
+  };
+  state.free = () => {
+    if (!state.native) return;
+    if (kind === 'pack') c.ploxen_packer_free(state.native);
+    else c.ploxen_unpacker_free(state.native);
+    release(state.input);
+    release(state.output);
+    release(state.step);
+    state.native = 0;
+  };
+  const stepOf = kind === 'pack' ? c.ploxen_packer_step : c.ploxen_unpacker_step;
+  // Gives a piece of input (at most CHUNK bytes) and enqueues all the
+  // output it brings, until the input is taken and the output not full.
+  state.feed = (piece, last, controller) => {
+    heap().set(piece, state.input);
+    let taken = 0;
+    for (;;) {
+      const status = stepOf(state.native, state.input + taken, piece.length - taken, state.output, CHUNK,
+        last ? 1 : 0, state.step);
+      const consumed = get(state.step, 'ploxen_stream_step.consumed');
+      const produced = get(state.step, 'ploxen_stream_step.produced');
+      taken += consumed;
+      if (produced > 0) controller.enqueue(copyOut(state.output, produced));
+      if (status !== Status.OK) throw errorOf(status, undefined, what);
+      if (get(state.step, 'ploxen_stream_step.finished')) {
+        state.finished = true;
+        return;
+      }
+      if (consumed === 0 && produced === 0) {
+        if (last) throw new DamagedStreamError(`${what}: the stream ends before its end marker`, Status.TRUNCATED_INPUT);
+        return;
+      }
+      if (taken === piece.length && produced < CHUNK && !last) return;
+    }
+  };
+  return state;
+}
+
+class CoderStream extends TransformStream {
+  constructor(kind, codec, settings, what) {
+    const state = coder(kind, codec, settings, what);
+    const token = {};
+    super({
+      transform(chunk, controller) {
+        // A stream that has ended ignores what follows it.
+        const bytes = bytesOf(chunk, 'each chunk');
+        try {
+          for (let at = 0; at < bytes.length && !state.finished; at += CHUNK) {
+            state.feed(bytes.subarray(at, at + CHUNK), false, controller);
+          }
+        } catch (error) {
+          state.free();
+          forgotten.unregister(token);
+          throw error;
+        }
+      },
+      flush(controller) {
+        try {
+          if (!state.finished) state.feed(new Uint8Array(0), true, controller);
+        } finally {
+          state.free();
+          forgotten.unregister(token);
+        }
+      },
+    });
+    forgotten.register(this, state.free, token);
+  }
+}
+
+/** Unpacks a DCL stream as it arrives: `readable.pipeThrough(new ExplodeStream())`. */
+export class ExplodeStream extends CoderStream {
+  constructor() {
+    super('unpack', DCL, {}, 'ExplodeStream');
+  }
+}
+
+/** Unpacks an LZS stream as it arrives. */
+export class LzsUnpackStream extends CoderStream {
+  constructor() {
+    super('unpack', LZS, {}, 'LzsUnpackStream');
+  }
+}
+
+/** Packs what arrives as one DCL stream; the options are implode's. */
+export class ImplodeStream extends CoderStream {
+  constructor(options = {}) {
+    super('pack', DCL, options, 'ImplodeStream');
+  }
+}
+
+/** Packs what arrives as one LZS stream; `level` 1 to 9. */
+export class LzsPackStream extends CoderStream {
+  constructor({ level = 6 } = {}) {
+    super('pack', LZS, { level }, 'LzsPackStream');
+  }
+}

@@ -1,0 +1,13 @@
+// ploxen for JavaScript: the library, built for WebAssembly, for Node 18+
+// and browsers. Everything works on Uint8Arrays; nothing leaves the machine.
+import { c, cString } from './module.js';
+
+export { Status, PloxenError, DamagedStreamError, NoMemoryError, InputTooLargeError } from './errors.js';
+export { LARGEST_INPUT, statusText } from './module.js';
+export {
+  explode, implode, lzsUnpack, lzsPack, ExplodeStream, ImplodeStream, LzsUnpackStream, LzsPackStream,
+} from './codecs.js';
+export { openArchive, Archive, typeName, typeExtension, outputFileName, typeHeader } from './archive.js';
+
+/** The library's version, as "1.1.0". */
+export const version = cString(c.ploxen_version());
