@@ -1,0 +1,165 @@
+// Types of the ploxen package: the library built for WebAssembly.
+
+/** The library's status numbers. */
+export declare const Status: Readonly<{
+  OK: 0; TRUNCATED_INPUT: 1; OUTPUT_OVERFLOW: 2; DICTIONARY_UNDERFLOW: 3; DICTIONARY_SIZE_OUT_OF_RANGE: 4;
+  UNKNOWN_LITERAL: 5; UNKNOWN_LENGTH: 6; UNKNOWN_DISTANCE: 7; VOLUME_SHORT: 8; NO_VOLUME: 9; NO_MEMORY: 10;
+  CANNOT_OPEN: 11; INVALID_ARGUMENT: 12; NO_SUCH_ENTRY: 13; BUFFER_TOO_SMALL: 14; SIZE_MISMATCH: 15;
+  SIZE_UNKNOWN: 16;
+}>;
+
+/** Any failure the library reports. */
+export declare class PloxenError extends Error {
+  /** The library's status number (see Status). */
+  readonly status: number;
+  /** The bytes produced before the failure. */
+  readonly produced: Uint8Array;
+}
+/** A packed stream that is damaged or cut short; `produced` holds what came before. */
+export declare class DamagedStreamError extends PloxenError {}
+/** The memory for a buffer could not be obtained. */
+export declare class NoMemoryError extends PloxenError {}
+/** An input over LARGEST_INPUT bytes. */
+export declare class InputTooLargeError extends PloxenError {
+  readonly size: number;
+  readonly limit: number;
+}
+
+/** The largest input taken at once: 1 GiB. */
+export declare const LARGEST_INPUT: number;
+/** The library's version, as "1.1.0". */
+export declare const version: string;
+/** The library's short English text for a status. */
+export declare function statusText(status: number): string;
+
+export type Bytes = Uint8Array | ArrayBufferView | ArrayBuffer;
+
+export interface UnpackOptions {
+  /** The unpacked size, when known: spares copies. */
+  sizeHint?: number;
+}
+export interface ImplodeOptions {
+  /** 1 (fastest) to 9 (smallest); 6 by default. */
+  level?: number;
+  /** 'coded' codes literals with the literal table (for text); 'plain' by default. */
+  literals?: 'plain' | 'coded';
+  /** 1024, 2048 or 4096 (the default). */
+  dictionary?: 1024 | 2048 | 4096;
+}
+export interface LzsPackOptions {
+  level?: number;
+}
+
+/** Unpacks one DCL (implode) stream; bytes after its end are ignored. */
+export declare function explode(bytes: Bytes, options?: UnpackOptions): Uint8Array;
+/** Unpacks one LZS stream; bytes after its end are ignored. */
+export declare function lzsUnpack(bytes: Bytes, options?: UnpackOptions): Uint8Array;
+/** Packs bytes as one DCL (implode) stream. */
+export declare function implode(bytes: Bytes, options?: ImplodeOptions): Uint8Array;
+/** Packs bytes as one LZS stream. */
+export declare function lzsPack(bytes: Bytes, options?: LzsPackOptions): Uint8Array;
+
+/** Unpacks a DCL stream as it arrives, in bounded memory. */
+export declare class ExplodeStream extends TransformStream<Bytes, Uint8Array> {
+  constructor();
+}
+/** Unpacks an LZS stream as it arrives. */
+export declare class LzsUnpackStream extends TransformStream<Bytes, Uint8Array> {
+  constructor();
+}
+/** Packs what arrives as one DCL stream. */
+export declare class ImplodeStream extends TransformStream<Bytes, Uint8Array> {
+  constructor(options?: ImplodeOptions);
+}
+/** Packs what arrives as one LZS stream. */
+export declare class LzsPackStream extends TransformStream<Bytes, Uint8Array> {
+  constructor(options?: LzsPackOptions);
+}
+
+export type Generation = 1 | 32;
+export interface ArchiveOptions {
+  mapFormat?: 'auto' | Generation;
+  volumeFormat?: 'auto' | Generation;
+  unpacking?: 'auto' | 'dcl' | 'lzs';
+}
+export interface Layout {
+  readonly mapFormat: Generation;
+  readonly volumeFormat: Generation;
+  readonly unpacking: 'dcl' | 'lzs';
+  readonly mapFormatDetected: boolean;
+  /** Bytes of a map entry: 5 or 6. */
+  readonly entryLength: number;
+  readonly mapSize: number;
+  readonly hasVolume: boolean;
+  readonly volumeSize: number;
+}
+export interface Directory {
+  readonly type: number;
+  readonly typeName: string | null;
+  readonly offset: number;
+  readonly length: number;
+  readonly firstEntry: number;
+  readonly entryCount: number;
+  readonly holeBytes: number;
+}
+export interface Entry {
+  /** Its place in map order, from 0. */
+  readonly index: number;
+  /** Its directory's type byte. */
+  readonly type: number;
+  readonly typeName: string | null;
+  readonly extension: string | null;
+  readonly id: number;
+  /** Where its header starts in the volume. */
+  readonly offset: number;
+  readonly directory: number;
+  /** "<id>.<extension>", as the program saves it. */
+  readonly fileName: string;
+}
+export interface EntryRead {
+  /** The unpacked size's bytes (after the type header, when asked for); bytes nothing produced are 0. */
+  readonly bytes: Uint8Array;
+  readonly status: number;
+  readonly statusText: string;
+  readonly ok: boolean;
+  /** A decoder fault, a short volume or a stream that ended before its size. */
+  readonly damaged: boolean;
+  readonly decoded: boolean;
+  readonly packedSize: number;
+  readonly unpackedSize: number;
+  readonly produced: number;
+}
+export interface Hint {
+  readonly kind: 'not-a-map' | 'map-entry-size' | 'volume-empty' | 'entries-past-volume' | 'volume-format'
+    | 'unpacking';
+  readonly detail: number;
+  /** The setting to try: a generation, or for 'unpacking' the codec. */
+  readonly suggested: Generation | 'dcl' | 'lzs';
+  readonly count: number;
+  readonly of: number;
+  readonly volumeSize: number;
+  /** The hint in plain words. */
+  readonly text: string;
+}
+
+export declare class Archive {
+  private constructor();
+  readonly layout: Layout;
+  readonly directories: readonly Directory[];
+  readonly entries: readonly Entry[];
+  /** The first entry with this type byte (top bit included) and id. */
+  find(type: number, id: number): Entry | undefined;
+  /** Reads an entry; never throws for a damaged one. */
+  read(entry: Entry | number, options?: { withHeader?: boolean }): EntryRead;
+  /** The judging rules' hints, from the map, the volume and the entries read so far. */
+  hints(): Hint[];
+  close(): void;
+}
+
+/** Opens an archive from its map's and volume's bytes (volume null: list only). */
+export declare function openArchive(map: Bytes, volume: Bytes | null, options?: ArchiveOptions): Archive;
+
+export declare function typeName(typeByte: number): string | null;
+export declare function typeExtension(typeByte: number): string | null;
+export declare function outputFileName(id: number, typeByte: number): string;
+export declare function typeHeader(typeByte: number): Uint8Array;

@@ -1,0 +1,121 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, relative } from 'node:path';
+import * as ploxen from '../src/index.js';
+import { sample, buildArchive, textLike, ploxenProgram } from './helpers.mjs';
+
+// The program's listing and saved files for a sample, in a fresh folder.
+function programRun(generation, switches) {
+  const { folder } = sample(generation);
+  const work = mkdtempSync(join(tmpdir(), 'ploxen-js-'));
+  const volume = join(folder, generation === 1 ? 'resource.000' : 'reszeb.000');
+  // The program reads an argument that starts with / as switches: the map's
+  // path is given relative to the folder it runs in.
+  const mapPath = relative(work, join(folder, 'resource.map'));
+  const listing = execFileSync(ploxenProgram, [...switches, `/n${volume}`, mapPath, '-1'],
+    { cwd: work, encoding: 'latin1' });
+  return { work, listing };
+}
+
+for (const generation of [1, 32]) {
+  test(`the generation-${generation} sample lists and reads as the program saves it`,
+    { skip: ploxenProgram ? false : 'PLOXEN_EXE names no program to compare with' }, () => {
+      const { map, volume } = sample(generation);
+      const archive = ploxen.openArchive(map, volume);
+      assert.equal(archive.layout.mapFormat, generation);
+      assert.equal(archive.layout.volumeFormat, generation);
+      assert.equal(archive.layout.unpacking, generation === 1 ? 'dcl' : 'lzs');
+      for (const withHeader of [false, true]) {
+        const { work, listing } = programRun(generation, withHeader ? ['/h'] : []);
+        try {
+          const directories = [...listing.matchAll(/^Directory type (\d+) \(.*?\), offs= ([0-9a-f]+), len= ([0-9a-f]+)/gm)];
+          assert.deepEqual(directories.map((d) => [Number(d[1]), parseInt(d[2], 16), parseInt(d[3], 16)]),
+            archive.directories.map((d) => [d.type, d.offset, d.length]));
+          const entries = [...listing.matchAll(/^ {2}#\s*(\d+): id=\s*(\d+): vol=\s*\d+, offs=\s*([0-9a-f]+)/gm)];
+          assert.deepEqual(entries.map((e) => [Number(e[1]) - 1, Number(e[2]), parseInt(e[3], 16)]),
+            archive.entries.map((e) => [e.index, e.id, e.offset]));
+          for (const entry of archive.entries) {
+            const read = archive.read(entry, { withHeader });
+            assert.deepEqual(read.bytes, new Uint8Array(readFileSync(join(work, entry.fileName))), entry.fileName);
+          }
+        } finally {
+          rmSync(work, { recursive: true, force: true });
+        }
+      }
+      assert.deepEqual(archive.hints(), []);
+      archive.close();
+    });
+}
+
+test('entries, types, find and reads', () => {
+  const { map, volume } = sample(32);
+  const archive = ploxen.openArchive(map, volume);
+  const script = archive.entries.find((e) => e.typeName === 'script');
+  assert.equal(script.extension, 'scr');
+  assert.equal(script.fileName, `${script.id}.scr`);
+  assert.equal(archive.find(script.type, script.id), script);
+  assert.equal(archive.find(script.type, 60000), undefined);
+  const read = archive.read(script.index);
+  assert.ok(read.ok && read.decoded && !read.damaged);
+  assert.equal(read.bytes.length, read.unpackedSize);
+  assert.throws(() => archive.read(archive.entries.length), RangeError);
+  archive.close();
+  assert.throws(() => archive.read(0), ploxen.PloxenError);
+  archive.close(); // twice is harmless
+});
+
+test('settings the detection gets wrong can be given, and wrong values are refused', () => {
+  const { map, volume } = sample(32);
+  const lzs = ploxen.openArchive(map, volume, { unpacking: 'LZS' });
+  assert.equal(lzs.layout.unpacking, 'lzs');
+  const dcl = ploxen.openArchive(map, volume, { unpacking: 'dcl', volumeFormat: 32 });
+  assert.equal(dcl.layout.unpacking, 'dcl');
+  assert.ok(dcl.entries.some((e) => dcl.read(e).damaged));
+  for (const options of [{ mapFormat: 2 }, { volumeFormat: '16' }, { unpacking: 'zip' }]) {
+    assert.throws(() => ploxen.openArchive(map, volume, options), RangeError);
+  }
+  // Without a volume the archive lists, and reads say so.
+  const listOnly = ploxen.openArchive(map, null);
+  assert.equal(listOnly.entries.length, lzs.entries.length);
+  assert.equal(listOnly.read(0).status, ploxen.Status.NO_VOLUME);
+  assert.equal(listOnly.read(0).bytes.length, 0);
+});
+
+test('a damaged entry is reported and its bytes kept', () => {
+  const text = textLike(4000, 2);
+  const packed = ploxen.lzsPack(text);
+  const { map, volume } = buildArchive([[packed, 4000], [packed.subarray(0, 200), 4000]]);
+  const archive = ploxen.openArchive(map, volume, { unpacking: 'lzs' });
+  assert.deepEqual(archive.read(0).bytes, text);
+  const damaged = archive.read(1);
+  assert.ok(damaged.damaged && !damaged.ok);
+  assert.equal(damaged.status, ploxen.Status.TRUNCATED_INPUT);
+  assert.equal(damaged.bytes.length, 4000);
+  assert.ok(damaged.produced > 100);
+  assert.deepEqual(damaged.bytes.subarray(0, damaged.produced), text.subarray(0, damaged.produced));
+  assert.ok(damaged.bytes.subarray(damaged.produced).every((b) => b === 0));
+});
+
+test('hints name the setting to try, in words', () => {
+  const text = textLike(3000, 3);
+  const { map, volume } = buildArchive([1, 2, 3, 4].map(() => [ploxen.lzsPack(text), 3000]));
+  const wrong = ploxen.openArchive(map, volume, { unpacking: 'dcl' });
+  assert.deepEqual(wrong.hints(), []); // nothing read yet
+  for (const entry of wrong.entries) wrong.read(entry);
+  for (const entry of wrong.entries) wrong.read(entry); // counted once each
+  const [hint, ...more] = wrong.hints();
+  assert.equal(more.length, 0);
+  assert.equal(hint.kind, 'unpacking');
+  assert.equal(hint.suggested, 'lzs');
+  assert.equal(hint.count, 4);
+  assert.equal(hint.of, 4);
+  assert.match(hint.text, /4 of the 4 packed entries did not unpack cleanly as DCL: .* try unpacking LZS/);
+
+  const notAMap = ploxen.openArchive(volume, null);
+  const [mapHint] = notAMap.hints();
+  assert.equal(mapHint.kind, 'not-a-map');
+  assert.match(mapHint.text, /does not look like a resource map/);
+});
