@@ -1,0 +1,27 @@
+// Builds the page into one HTML file, its script, the ZIP library and the
+// WebAssembly module inlined, so that it works from any static host and
+// when opened straight from disk.
+//   node build.mjs [output file]   (default: ../build-web/ploxen.html; needs js/src/wasm.js)
+import { build } from 'esbuild';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const output = resolve(process.argv[2] ?? join(here, '..', 'build-web', 'ploxen.html'));
+
+const bundle = await build({
+  entryPoints: [join(here, 'src', 'main.js')],
+  bundle: true,
+  format: 'iife',
+  target: 'es2022',
+  minify: true,
+  write: false,
+  legalComments: 'inline',
+});
+const script = bundle.outputFiles[0].text.replaceAll('</script', '<\\/script');
+const page = readFileSync(join(here, 'src', 'page.html'), 'utf8').replace('/*PAGE SCRIPT*/', () => script);
+mkdirSync(dirname(output), { recursive: true });
+writeFileSync(output, page);
+console.log(`${output}: ${page.length} bytes, ${gzipSync(page, { level: 9 }).length} gzipped`);

@@ -1,0 +1,384 @@
+// The page: archives and packed files opened in the browser with the
+// ploxen package. Files are read with the File API and never sent anywhere.
+import {
+  openArchive, explode, implode, lzsUnpack, lzsPack, typeHeader, PloxenError, LARGEST_INPUT, Status,
+} from '../../js/src/index.js';
+import { Zip, ZipPassThrough } from 'fflate';
+
+const $ = (id) => document.getElementById(id);
+const hex = (n) => n.toString(16);
+const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+// ---- Tabs, as the ARIA pattern asks: arrows move, Enter or a click selects ----
+
+const tabs = [...document.querySelectorAll('[role=tab]')];
+function selectTab(tab) {
+  for (const other of tabs) {
+    const selected = other === tab;
+    other.setAttribute('aria-selected', String(selected));
+    other.tabIndex = selected ? 0 : -1;
+    $(other.getAttribute('aria-controls')).classList.toggle('hidden', !selected);
+  }
+  tab.focus();
+}
+for (const tab of tabs) {
+  tab.addEventListener('click', () => selectTab(tab));
+  tab.addEventListener('keydown', (event) => {
+    const step = { ArrowRight: 1, ArrowLeft: -1 }[event.key];
+    if (step) selectTab(tabs[(tabs.indexOf(tab) + step + tabs.length) % tabs.length]);
+  });
+}
+
+// ---- Files ----
+
+function tooLarge(file) {
+  return file.size > LARGEST_INPUT
+    ? `${file.name} is ${(file.size / 2 ** 30).toFixed(2)} GiB; the page opens files of up to 1 GiB `
+      + '(the command-line program has no such limit)'
+    : null;
+}
+
+async function bytesOf(file) {
+  return new Uint8Array(await file.arrayBuffer());
+}
+
+function download(bytes, name) {
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+// The map is the file named *.map (resource.map first); the volume is the
+// generation's default name when present, else a file ending in three
+// digits, else the only other file.
+function chooseFiles(files) {
+  const byName = new Map(files.map((file) => [file.name.toLowerCase(), file]));
+  const maps = files.filter((file) => file.name.toLowerCase().endsWith('.map'));
+  const map = byName.get('resource.map') ?? maps[0] ?? null;
+  const others = files.filter((file) => file !== map);
+  const volumes = {
+    1: byName.get('resource.000') ?? null,
+    32: byName.get('reszeb.000') ?? null,
+    any: others.find((file) => /\.\d{3}$/.test(file.name)) ?? (others.length === 1 ? others[0] : null),
+  };
+  return { map, volumes };
+}
+
+// ---- The archive tab ----
+
+const state = { files: null, archive: null, rows: [], reads: [] };
+
+function settings() {
+  const number = (value) => (value === 'auto' ? 'auto' : Number(value));
+  return {
+    mapFormat: number($('map-format').value),
+    volumeFormat: number($('volume-format').value),
+    unpacking: $('unpacking').value,
+  };
+}
+
+function showError(text) {
+  $('archive-error').textContent = text;
+}
+
+async function openFiles(files) {
+  showError('');
+  const { map, volumes } = chooseFiles(files);
+  if (!map) {
+    showError('No map among these files: the map is the small file named like resource.map.');
+    return;
+  }
+  for (const file of [map, volumes[1], volumes[32], volumes.any]) {
+    if (file && tooLarge(file)) {
+      showError(tooLarge(file));
+      return;
+    }
+  }
+  state.files = { map, volumes, mapBytes: await bytesOf(map), volumeBytes: new Map() };
+  await showArchive();
+}
+
+async function volumeFor(generation) {
+  const { volumes, volumeBytes } = state.files;
+  const file = volumes[generation] ?? volumes.any;
+  if (!file) return { file: null, bytes: null };
+  if (!volumeBytes.has(file)) volumeBytes.set(file, await bytesOf(file));
+  return { file, bytes: volumeBytes.get(file) };
+}
+
+async function showArchive() {
+  state.archive?.close();
+  state.archive = null;
+  const options = settings();
+  let archive;
+  try {
+    // The volume's name follows the volume format, which follows the map's.
+    const probe = openArchive(state.files.mapBytes, null, options);
+    const { file, bytes } = await volumeFor(probe.layout.volumeFormat);
+    probe.close();
+    archive = openArchive(state.files.mapBytes, bytes, options);
+    state.volumeName = file?.name ?? null;
+  } catch (error) {
+    showError(error instanceof PloxenError || error instanceof RangeError ? error.message : String(error));
+    return;
+  }
+  state.archive = archive;
+  $('archive-view').classList.remove('hidden');
+  const { layout } = archive;
+  $('summary').textContent = `${state.files.map.name}: map format ${layout.mapFormat}`
+    + `${layout.mapFormatDetected ? ' (detected)' : ''}, volume format ${layout.volumeFormat}, `
+    + `unpacking ${layout.unpacking.toUpperCase()}; ${plural(archive.directories.length, 'directory').replace('directorys', 'directories')}, `
+    + `${plural(archive.entries.length, 'entry').replace('entrys', 'entries')}; volume `
+    + (state.volumeName ? `${state.volumeName} (${layout.volumeSize} bytes)` : 'not given: entries list but cannot be read');
+  fillTypeFilter(archive);
+  state.reads = [];
+  renderTable();
+  await readEveryEntry(archive);
+  showNotes(archive);
+}
+
+function fillTypeFilter(archive) {
+  const select = $('type-filter');
+  const chosen = select.value;
+  select.length = 1;
+  for (const directory of archive.directories) {
+    const option = new Option(`${directory.typeName ?? `type ${hex(directory.type)}`} (${directory.entryCount})`,
+      String(directory.type));
+    select.add(option);
+  }
+  select.value = [...select.options].some((o) => o.value === chosen) ? chosen : '';
+}
+
+function packing(read, layout) {
+  if (!read) return '';
+  if (!read.decoded) return 'stored';
+  return `packed (${layout.unpacking.toUpperCase()})`;
+}
+
+function renderTable() {
+  const archive = state.archive;
+  const body = $('entries').tBodies[0];
+  body.replaceChildren();
+  const filter = $('type-filter').value;
+  for (const entry of archive.entries) {
+    if (filter !== '' && String(entry.type) !== filter) continue;
+    const read = state.reads[entry.index];
+    const row = body.insertRow();
+    row.dataset.index = entry.index;
+    const cells = [
+      [String(entry.index + 1), 'num'],
+      [entry.typeName ?? `type ${hex(entry.type)}`, ''],
+      [String(entry.id), 'num'],
+      [hex(entry.offset), 'num'],
+      [read && read.status !== Status.NO_VOLUME ? String(read.packedSize) : '', 'num'],
+      [read && read.status !== Status.NO_VOLUME ? String(read.unpackedSize) : '', 'num'],
+    ];
+    for (const [text, kind] of cells) {
+      const cell = row.insertCell();
+      cell.textContent = text;
+      if (kind) cell.className = kind;
+    }
+    const state_ = row.insertCell();
+    state_.className = 'state';
+    state_.textContent = read ? packing(read, archive.layout) + (read.ok ? '' : `, ${read.statusText}`) : '';
+    if (read?.damaged) row.classList.add('damaged');
+    const cell = row.insertCell();
+    const button = document.createElement('button');
+    button.textContent = entry.fileName;
+    button.setAttribute('aria-label', `Download ${entry.fileName}${read?.damaged ? ' (damaged)' : ''}`);
+    button.disabled = read?.status === Status.NO_VOLUME;
+    button.addEventListener('click', () => downloadEntry(entry));
+    cell.append(button);
+  }
+}
+
+// Reads every entry once, for the sizes, the damage marks and the hints
+// that judge by what entries hold; the bytes are read again on download.
+async function readEveryEntry(archive) {
+  const progress = $('progress');
+  const total = archive.entries.length;
+  progress.classList.toggle('hidden', total < 200);
+  let last = performance.now();
+  for (const entry of archive.entries) {
+    if (archive !== state.archive) return;
+    const read = archive.read(entry);
+    state.reads[entry.index] = { ...read, bytes: undefined };
+    if (performance.now() - last > 50) {
+      progress.value = (entry.index + 1) / total;
+      await new Promise((resolve) => setTimeout(resolve));
+      last = performance.now();
+    }
+  }
+  progress.classList.add('hidden');
+  renderTable();
+}
+
+function showNotes(archive) {
+  const list = $('notes');
+  list.replaceChildren();
+  const damaged = state.reads.filter((read) => read?.damaged).length;
+  const notes = archive.hints().map((hint) => [hint.text, 'warn']);
+  if (damaged) notes.push([`${plural(damaged, 'entry').replace('entrys', 'entries')} did not read cleanly: marked in the table; their bytes can still be downloaded.`, 'warn']);
+  if (!state.volumeName) notes.push(['No volume among the files given: add it to read the entries.', 'warn']);
+  for (const [text, kind] of notes) {
+    const item = document.createElement('li');
+    item.textContent = text;
+    item.className = kind;
+    list.append(item);
+  }
+}
+
+function entryBytes(entry) {
+  return state.archive.read(entry, { withHeader: $('with-header').checked }).bytes;
+}
+
+function downloadEntry(entry) {
+  download(entryBytes(entry), entry.fileName);
+}
+
+// A name met twice gets "-2", "-3"... before its extension.
+function uniqueName(name, used) {
+  if (!used.has(name)) {
+    used.add(name);
+    return name;
+  }
+  const dot = name.lastIndexOf('.');
+  const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
+  for (let n = 2; ; ++n) {
+    const candidate = `${stem}-${n}${extension}`;
+    if (!used.has(candidate)) {
+      used.add(candidate);
+      return candidate;
+    }
+  }
+}
+
+async function downloadAll() {
+  const archive = state.archive;
+  if (!archive) return;
+  const progress = $('progress');
+  progress.classList.remove('hidden');
+  const button = $('download-all');
+  button.disabled = true;
+  try {
+    const parts = [];
+    const zip = new Zip((error, chunk) => {
+      if (error) throw error;
+      parts.push(chunk);
+    });
+    const used = new Set();
+    let last = performance.now();
+    for (const entry of archive.entries) {
+      // Entries are stored as they are: they are mostly packed already.
+      const file = new ZipPassThrough(uniqueName(entry.fileName, used));
+      zip.add(file);
+      file.push(entryBytes(entry), true);
+      progress.value = (entry.index + 1) / archive.entries.length;
+      if (performance.now() - last > 50) {
+        await new Promise((resolve) => setTimeout(resolve));
+        last = performance.now();
+      }
+    }
+    zip.end();
+    const base = state.files.map.name.replace(/\.[^.]*$/, '') || 'archive';
+    download(new Blob(parts, { type: 'application/zip' }), `${base}.zip`);
+  } finally {
+    button.disabled = false;
+    progress.classList.add('hidden');
+  }
+}
+
+// Folders arrive as entries to walk; files as they are.
+async function droppedFiles(items) {
+  const files = [];
+  const walk = async (entry) => {
+    if (entry.isFile) files.push(await new Promise((resolve, reject) => entry.file(resolve, reject)));
+    else if (entry.isDirectory) {
+      const reader = entry.createReader();
+      for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (!batch.length) break;
+        for (const child of batch) await walk(child);
+      }
+    }
+  };
+  for (const entry of [...items].map((item) => item.webkitGetAsEntry?.()).filter(Boolean)) await walk(entry);
+  return files;
+}
+
+const drop = $('drop');
+drop.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  drop.classList.add('over');
+});
+drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+drop.addEventListener('drop', async (event) => {
+  event.preventDefault();
+  drop.classList.remove('over');
+  const files = event.dataTransfer.items?.length ? await droppedFiles(event.dataTransfer.items)
+    : [...event.dataTransfer.files];
+  await openFiles(files);
+});
+$('pick-files').addEventListener('change', (event) => openFiles([...event.target.files]));
+$('pick-folder').addEventListener('change', (event) => openFiles([...event.target.files]));
+for (const id of ['map-format', 'volume-format', 'unpacking']) {
+  $(id).addEventListener('change', () => state.files && showArchive());
+}
+$('type-filter').addEventListener('change', renderTable);
+$('download-all').addEventListener('click', downloadAll);
+
+// ---- The packed-file tab ----
+
+const OUTPUT_NAMES = { explode: '.out', 'lzs-unpack': '.out', implode: '.imp', 'lzs-pack': '.lzs' };
+
+async function runStream() {
+  const result = $('stream-result');
+  result.className = '';
+  const file = $('stream-file').files[0];
+  if (!file) {
+    result.textContent = 'Choose a file first.';
+    return;
+  }
+  if (tooLarge(file)) {
+    result.className = 'error';
+    result.textContent = tooLarge(file);
+    return;
+  }
+  const mode = $('stream-mode').value;
+  const offset = Number($('stream-offset').value) || 0;
+  const all = await bytesOf(file);
+  if (offset > all.length) {
+    result.className = 'error';
+    result.textContent = `The file holds ${all.length} bytes: it cannot start at byte ${offset}.`;
+    return;
+  }
+  const input = all.subarray(offset);
+  const level = Number($('stream-level').value);
+  const name = file.name + OUTPUT_NAMES[mode];
+  try {
+    const output = {
+      explode: () => explode(input),
+      'lzs-unpack': () => lzsUnpack(input),
+      implode: () => implode(input, {
+        level, literals: $('stream-literals').value, dictionary: Number($('stream-dictionary').value),
+      }),
+      'lzs-pack': () => lzsPack(input, { level }),
+    }[mode]();
+    result.textContent = `${input.length} bytes became ${output.length}: saved as ${name}.`;
+    download(output, name);
+  } catch (error) {
+    if (!(error instanceof PloxenError)) throw error;
+    result.className = 'error';
+    result.textContent = `${error.message}. ${error.produced.length} bytes came out before it: saved as ${name}.`;
+    if (error.produced.length) download(error.produced, name);
+  }
+}
+$('stream-run').addEventListener('click', runStream);
+
+// For the tests and the curious: the page's state, read-only.
+globalThis.ploxenPage = { state, typeHeader };

@@ -1,0 +1,186 @@
+// The page in a real browser: Debian's Chromium, headless, driven by
+// puppeteer-core. The page is built and opened from disk (file://), given
+// the shipped samples, and what it lists and downloads is compared with
+// what the native program lists and saves.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, relative, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { unzipSync } from 'fflate';
+import * as ploxen from '../../js/src/index.js';
+import { buildArchive, textLike, source, ploxenProgram } from '../../js/test/helpers.mjs';
+
+const browserPath = process.env.CHROMIUM ?? ['/usr/bin/chromium', '/usr/bin/chromium-browser']
+  .find((path) => existsSync(path));
+// Where the screenshot goes: the build folder, when the run names it.
+const buildFolder = resolve(process.env.PLOXEN_BUILD ?? join(source, 'build'));
+const skip = !browserPath ? 'no Chromium (on Debian: apt-get install chromium)'
+  : !ploxenProgram ? 'PLOXEN_EXE names no program to compare with' : false;
+
+let browser;
+let work;
+let page;
+let downloads;
+
+before(async () => {
+  if (skip) return;
+  work = mkdtempSync(join(tmpdir(), 'ploxen-page-'));
+  const pagePath = join(work, 'ploxen.html');
+  execFileSync(process.execPath, [join(source, 'web', 'build.mjs'), pagePath]);
+  browser = await puppeteer.launch({
+    executablePath: browserPath,
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--disable-background-networking',
+      '--no-first-run', '--no-default-browser-check'],
+  });
+  page = await browser.newPage();
+  page.on('pageerror', (error) => { throw error; });
+  await page.setViewport({ width: 1100, height: 800 });
+  await page.goto(pathToFileURL(pagePath).href);
+  downloads = join(work, 'downloads');
+  mkdirSync(downloads);
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+});
+
+after(async () => {
+  await browser?.close();
+  if (work) rmSync(work, { recursive: true, force: true });
+});
+
+// Waits for a download of this name to be whole, and takes it.
+async function downloaded(name) {
+  const path = join(downloads, name);
+  for (let waited = 0; waited < 15000; waited += 50) {
+    if (existsSync(path) && !readdirSync(downloads).some((n) => n.endsWith('.crdownload'))) {
+      const bytes = new Uint8Array(readFileSync(path));
+      rmSync(path);
+      return bytes;
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`no download named ${name}`);
+}
+
+// The program's listing and saved files, as in the package's tests.
+function programRun(folder, volumeName, switches = []) {
+  const out = mkdtempSync(join(work, 'saved-'));
+  const listing = execFileSync(ploxenProgram, [...switches, `/n${join(folder, volumeName)}`,
+    relative(out, join(folder, 'resource.map')), '-1'], { cwd: out, encoding: 'latin1' });
+  return { out, listing };
+}
+
+async function openInPage(...paths) {
+  const input = await page.$('#pick-files');
+  await input.uploadFile(...paths);
+  await page.waitForFunction((count) => {
+    const reads = globalThis.ploxenPage.state.reads;
+    return reads.length === count && document.querySelectorAll('#entries tbody tr').length === count
+      && !document.querySelector('#entries tbody tr td.state:empty');
+  }, { timeout: 15000 }, ploxen.openArchive(readFileSync(paths[0]), null).entries.length);
+}
+
+const tableRows = () => page.$$eval('#entries tbody tr', (rows) => rows.map((row) =>
+  [...row.cells].map((cell) => cell.textContent)));
+
+for (const [generation, volumeName] of [[1, 'resource.000'], [32, 'reszeb.000']]) {
+  test(`generation ${generation}: the table is the program's listing, downloads are its saved files`, { skip },
+    async () => {
+      const folder = join(source, 'samples', generation === 1 ? 'gen1' : 'gen32');
+      await openInPage(join(folder, 'resource.map'), join(folder, volumeName));
+      const { out, listing } = programRun(folder, volumeName);
+      const listed = [...listing.matchAll(/^ {2}#\s*(\d+): id=\s*(\d+): vol=\s*\d+, offs=\s*([0-9a-f]+)/gm)]
+        .map((m) => [m[1], m[2], m[3]]);
+      const rows = await tableRows();
+      assert.deepEqual(rows.map((cells) => [cells[0], cells[2], cells[3]]), listed);
+      assert.ok(rows.every((cells) => /^(stored|packed \((DCL|LZS)\))/.test(cells[6])), rows.join('\n'));
+      assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
+      assert.match(await page.$eval('#summary', (p) => p.textContent), new RegExp(`map format ${generation} \\(detected\\)`));
+      if (generation === 32) {
+        await page.screenshot({ path: join(buildFolder, 'page-listing.png'), fullPage: true });
+        // At 200% zoom a 1100-pixel window is 550 CSS pixels wide: the page
+        // still fits it, only the table scrolls within its frame.
+        await page.setViewport({ width: 550, height: 800 });
+        assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+        await page.setViewport({ width: 1100, height: 800 });
+      }
+
+      // One entry, with and without its type header, then every entry as a ZIP.
+      const names = rows.map((cells) => cells[7]);
+      const packedRow = rows.findIndex((cells) => cells[6].startsWith('packed'));
+      assert.ok(packedRow >= 0);
+      await page.click(`#entries tbody tr:nth-child(${packedRow + 1}) button`);
+      assert.deepEqual(await downloaded(names[packedRow]), new Uint8Array(readFileSync(join(out, names[packedRow]))));
+      const withHeader = programRun(folder, volumeName, ['/h']);
+      await page.click('#with-header');
+      await page.click(`#entries tbody tr:nth-child(${packedRow + 1}) button`);
+      assert.deepEqual(await downloaded(names[packedRow]),
+        new Uint8Array(readFileSync(join(withHeader.out, names[packedRow]))));
+      await page.click('#with-header');
+      await page.click('#download-all');
+      const zip = unzipSync(await downloaded('resource.zip'));
+      assert.deepEqual(Object.keys(zip).sort(), [...names].sort());
+      for (const name of names) assert.deepEqual(zip[name], new Uint8Array(readFileSync(join(out, name))), name);
+    });
+}
+
+test('a damaged entry is marked and offered, the switches reopen, a name met twice gets a suffix', { skip },
+  async () => {
+    const text = textLike(4000, 2);
+    const packed = ploxen.lzsPack(text);
+    const { map, volume } = buildArchive([[packed, 4000], [packed.subarray(0, 300), 4000], [packed, 4000]]);
+    // Two entries with one id: the map lists id 1 twice.
+    map[6 + 6] = 1;
+    const folder = join(work, 'built');
+    mkdirSync(folder);
+    writeFileSync(join(folder, 'resource.map'), map);
+    writeFileSync(join(folder, 'reszeb.000'), volume);
+    await openInPage(join(folder, 'resource.map'), join(folder, 'reszeb.000'));
+    const damaged = await page.$$eval('#entries tbody tr.damaged', (rows) => rows.map((r) => r.dataset.index));
+    assert.deepEqual(damaged, ['1']);
+    assert.match(await page.$eval('#notes', (list) => list.textContent), /did not read cleanly/);
+    await page.click('#entries tbody tr.damaged button');
+    const partial = await downloaded('1.scr');
+    assert.equal(partial.length, 4000);
+    assert.deepEqual(partial.subarray(0, 100), text.subarray(0, 100));
+    await page.click('#download-all');
+    const zip = unzipSync(await downloaded('resource.zip'));
+    assert.deepEqual(Object.keys(zip).sort(), ['1-2.scr', '1.scr', '3.scr']);
+
+    // Read as DCL, every packed entry fails: the hint names LZS.
+    await page.select('#unpacking', 'dcl');
+    await page.waitForFunction(() => document.querySelector('#notes').textContent.includes('try unpacking LZS'),
+      { timeout: 15000 });
+    await page.select('#unpacking', 'auto');
+  });
+
+test('the packed-file tab packs and unpacks, from the keyboard', { skip }, async () => {
+  await page.focus('#tab-archive');
+  await page.keyboard.press('ArrowRight');
+  assert.equal(await page.$eval('#tab-stream', (tab) => tab.getAttribute('aria-selected')), 'true');
+  assert.equal(await page.$eval('#panel-archive', (panel) => panel.classList.contains('hidden')), true);
+  const original = textLike(50000, 9);
+  const path = join(work, 'notes.txt');
+  writeFileSync(path, original);
+  await (await page.$('#stream-file')).uploadFile(path);
+  await page.select('#stream-mode', 'implode');
+  await page.select('#stream-level', '9');
+  await page.select('#stream-literals', 'coded');
+  await page.click('#stream-run');
+  const imploded = await downloaded('notes.txt.imp');
+  assert.deepEqual(imploded, ploxen.implode(original, { level: 9, literals: 'coded' }));
+
+  // Unpacked again, from an offset past a 5-byte prefix.
+  const prefixed = join(work, 'prefixed.bin');
+  writeFileSync(prefixed, new Uint8Array([1, 2, 3, 4, 5, ...imploded]));
+  await (await page.$('#stream-file')).uploadFile(prefixed);
+  await page.select('#stream-mode', 'explode');
+  await page.$eval('#stream-offset', (input) => { input.value = '5'; });
+  await page.click('#stream-run');
+  assert.deepEqual(await downloaded('prefixed.bin.out'), original);
+  assert.match(await page.$eval('#stream-result', (p) => p.textContent), /became 50000/);
+});
