@@ -1,7 +1,7 @@
 // Builds the WebAssembly module with CMake (clang's wasm32-wasi target) and
 // writes src/wasm.js, which holds it as base64 so that the package loads
 // the same way in Node, in browsers, in bundlers and from a file:// page.
-//   node scripts/build.mjs [build folder]   (default: ../build-wasm)
+//   node scripts/build.mjs [build folder [CMake options...]]   (default: ../build-wasm)
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
@@ -13,7 +13,7 @@ const build = resolve(process.argv[2] ?? join(source, 'build-wasm'));
 
 const run = (args) => execFileSync('cmake', args, { stdio: 'inherit' });
 run(['-S', source, '-B', build, '-DCMAKE_BUILD_TYPE=Release',
-  `-DCMAKE_TOOLCHAIN_FILE=${join(source, 'cmake', 'toolchains', 'wasm32-wasi.cmake')}`]);
+  `-DCMAKE_TOOLCHAIN_FILE=${join(source, 'cmake', 'toolchains', 'wasm32-wasi.cmake')}`, ...process.argv.slice(3)]);
 run(['--build', build, '--parallel']);
 
 const wasm = readFileSync(join(build, 'ploxen.wasm'));

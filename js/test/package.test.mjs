@@ -34,6 +34,8 @@ test('npm pack makes a tarball that installs offline into an empty project and w
     const files = execFileSync('tar', ['-tzf', join(work, tarball)], { encoding: 'utf8' }).split('\n');
     assert.ok(files.includes('package/src/wasm.js') && files.includes('package/src/index.d.ts'), files.join(' '));
     assert.ok(!files.some((name) => name.includes('/test/')));
+    // CI requires the check; elsewhere it runs once `npm ci` brought TypeScript.
+    assert.ok(existsSync(typescript) || process.env.PLOXEN_REQUIRE_JS !== '1', 'TypeScript: run npm ci in js/');
     if (existsSync(typescript)) {
       writeFileSync(join(project, 'use.ts'), `
         import { explode, implode, openArchive, type Hint, type EntryRead } from 'ploxen';
