@@ -99,16 +99,16 @@ async function openFiles(files) {
       return;
     }
   }
-  state.files = { map, volumes, mapBytes: await bytesOf(map), volumeBytes: new Map() };
+  state.files = { map, volumes, mapBytes: await bytesOf(map) };
   await showArchive();
 }
 
+// The volume is read from its file at each opening, so that its bytes are
+// held once, in the module's memory, not also here.
 async function volumeFor(generation) {
-  const { volumes, volumeBytes } = state.files;
+  const { volumes } = state.files;
   const file = volumes[generation] ?? volumes.any;
-  if (!file) return { file: null, bytes: null };
-  if (!volumeBytes.has(file)) volumeBytes.set(file, await bytesOf(file));
-  return { file, bytes: volumeBytes.get(file) };
+  return { file, bytes: file ? await bytesOf(file) : null };
 }
 
 async function showArchive() {
@@ -165,8 +165,23 @@ function renderTable() {
   const body = $('entries').tBodies[0];
   body.replaceChildren();
   const filter = $('type-filter').value;
+  let directory = -1;
   for (const entry of archive.entries) {
     if (filter !== '' && String(entry.type) !== filter) continue;
+    if (entry.directory !== directory) {
+      // Each directory opens with a row of its own, as in the program's listing.
+      directory = entry.directory;
+      const d = archive.directories[directory];
+      const heading = document.createElement('th');
+      heading.colSpan = 8;
+      heading.scope = 'rowgroup';
+      heading.textContent = `${d.typeName ?? 'unknown'} (type ${d.type}): directory at map byte 0x${hex(d.offset)}, `
+        + `${d.length} bytes, ${d.entryCount === 1 ? '1 entry' : `${d.entryCount} entries`}`
+        + (d.holeBytes ? `, ${d.holeBytes} bytes that hold no whole entry` : '');
+      const headingRow = body.insertRow();
+      headingRow.className = 'directory';
+      headingRow.append(heading);
+    }
     const read = state.reads[entry.index];
     const row = body.insertRow();
     row.dataset.index = entry.index;

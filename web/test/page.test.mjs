@@ -79,12 +79,12 @@ async function openInPage(...paths) {
   await input.uploadFile(...paths);
   await page.waitForFunction((count) => {
     const reads = globalThis.ploxenPage.state.reads;
-    return reads.length === count && document.querySelectorAll('#entries tbody tr').length === count
+    return reads.length === count && document.querySelectorAll('#entries tbody tr[data-index]').length === count
       && !document.querySelector('#entries tbody tr td.state:empty');
   }, { timeout: 15000 }, ploxen.openArchive(readFileSync(paths[0]), null).entries.length);
 }
 
-const tableRows = () => page.$$eval('#entries tbody tr', (rows) => rows.map((row) =>
+const tableRows = () => page.$$eval('#entries tbody tr[data-index]', (rows) => rows.map((row) =>
   [...row.cells].map((cell) => cell.textContent)));
 
 for (const [generation, volumeName] of [[1, 'resource.000'], [32, 'reszeb.000']]) {
@@ -93,6 +93,12 @@ for (const [generation, volumeName] of [[1, 'resource.000'], [32, 'reszeb.000']]
       const folder = join(source, 'samples', generation === 1 ? 'gen1' : 'gen32');
       await openInPage(join(folder, 'resource.map'), join(folder, volumeName));
       const { out, listing } = programRun(folder, volumeName);
+      // Directory rows, then entry rows, as the listing has them.
+      const headings = await page.$$eval('#entries tbody tr.directory', (rows) => rows.map((r) => r.textContent));
+      const listedDirectories = [...listing.matchAll(/^Directory type (\d+) \((.*?)\), offs= ([0-9a-f]+), len= ([0-9a-f]+)/gm)];
+      assert.deepEqual(headings, listedDirectories.map((d) => headings.find((h) =>
+        h.startsWith(`${d[2]} (type ${d[1]}): directory at map byte 0x${d[3]}, ${parseInt(d[4], 16)} bytes`))));
+      assert.equal(headings.length, listedDirectories.length);
       const listed = [...listing.matchAll(/^ {2}#\s*(\d+): id=\s*(\d+): vol=\s*\d+, offs=\s*([0-9a-f]+)/gm)]
         .map((m) => [m[1], m[2], m[3]]);
       const rows = await tableRows();
@@ -113,11 +119,12 @@ for (const [generation, volumeName] of [[1, 'resource.000'], [32, 'reszeb.000']]
       const names = rows.map((cells) => cells[7]);
       const packedRow = rows.findIndex((cells) => cells[6].startsWith('packed'));
       assert.ok(packedRow >= 0);
-      await page.click(`#entries tbody tr:nth-child(${packedRow + 1}) button`);
+      const packedButton = `#entries tbody tr[data-index="${packedRow}"] button`;
+      await page.click(packedButton);
       assert.deepEqual(await downloaded(names[packedRow]), new Uint8Array(readFileSync(join(out, names[packedRow]))));
       const withHeader = programRun(folder, volumeName, ['/h']);
       await page.click('#with-header');
-      await page.click(`#entries tbody tr:nth-child(${packedRow + 1}) button`);
+      await page.click(packedButton);
       assert.deepEqual(await downloaded(names[packedRow]),
         new Uint8Array(readFileSync(join(withHeader.out, names[packedRow]))));
       await page.click('#with-header');
