@@ -22,12 +22,39 @@ function joined(pieces, total) {
 
 // ---- Unpacking ----
 
+// With the unpacked size hinted, the whole-buffer decoder writes straight
+// into a buffer of that size; it gives the streaming decoder's result for
+// every DCL stream the streaming decoder takes (dictionary sizes 4 to 6),
+// so other DCL headers, and a hint that proves too small, go the streaming
+// way. Returns null where it does not apply.
+function unpackHinted(codec, bytes, sizeHint, what) {
+  if (codec === DCL && !(bytes.length >= 2 && bytes[1] >= 4 && bytes[1] <= 6)) return null;
+  const result = newStruct('ploxen_decode_result');
+  let packed = 0;
+  let output = 0;
+  try {
+    packed = copyIn(bytes);
+    output = allocate(sizeHint);
+    const decode = codec === DCL ? c.ploxen_dcl_explode : c.ploxen_lzs_unpack;
+    const status = decode(packed, bytes.length, output, sizeHint, result);
+    if (status === Status.OUTPUT_OVERFLOW) return null;
+    const produced = copyOut(output, get(result, 'ploxen_decode_result.produced'));
+    if (status !== Status.OK) throw errorOf(status, produced, what);
+    return produced;
+  } finally {
+    release(output);
+    release(packed);
+    release(result);
+  }
+}
+
 // The streaming decoder, given the whole input at once, writes its output
-// into a buffer of the hinted size (or four times the input), copied out
-// each time it fills: one rule for every stream, whatever its size.
+// into a buffer of four times the input, copied out each time it fills.
 function unpackWhole(codec, input, sizeHint, what) {
   const bytes = bytesOf(input);
   if (!Number.isInteger(sizeHint) || sizeHint < 0) throw new RangeError('sizeHint must be a whole number of bytes');
+  const hinted = sizeHint > 0 ? unpackHinted(codec, bytes, sizeHint, what) : null;
+  if (hinted) return hinted;
   const room = Math.min(Math.max(sizeHint || bytes.length * 4, 64 * 1024), 64 * 1024 * 1024);
   const handle = allocate(4);
   let unpacker = 0;

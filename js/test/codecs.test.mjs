@@ -19,11 +19,16 @@ test('every level, literal mode and dictionary packs and unpacks back', () => {
         for (const dictionary of [1024, 4096]) {
           const packed = ploxen.implode(data, { level, literals, dictionary });
           assert.deepEqual(ploxen.explode(packed), data, `${name} DCL ${level} ${literals} ${dictionary}`);
-          assert.deepEqual(ploxen.explode(packed, { sizeHint: data.length }), data);
+          // A right hint decodes in one pass, a wrong one as without it.
+          for (const sizeHint of [data.length, 1, data.length + 100]) {
+            assert.deepEqual(ploxen.explode(packed, { sizeHint }), data);
+          }
         }
       }
       const lzs = ploxen.lzsPack(data, { level });
       assert.deepEqual(ploxen.lzsUnpack(lzs), data, `${name} LZS ${level}`);
+      assert.deepEqual(ploxen.lzsUnpack(lzs, { sizeHint: data.length }), data);
+      assert.deepEqual(ploxen.lzsUnpack(lzs, { sizeHint: 3 }), data);
     }
   }
   const text = kinds.text;
@@ -46,14 +51,19 @@ test('a damaged stream throws with its status and keeps what was decoded', () =>
   for (const [pack, unpack] of [[ploxen.implode, ploxen.explode], [ploxen.lzsPack, ploxen.lzsUnpack]]) {
     const packed = pack(data);
     const cut = packed.subarray(0, packed.length >> 1);
-    const error = assert.throws(() => unpack(cut), (e) => {
+    const produced = [];
+    const throwsWith = (call) => assert.throws(call, (e) => {
+      produced.push(e.produced);
       assert.ok(e instanceof ploxen.DamagedStreamError && e instanceof ploxen.PloxenError);
       assert.equal(e.status, ploxen.Status.TRUNCATED_INPUT);
       assert.ok(e.produced.length > 1000);
       assert.deepEqual(e.produced, data.subarray(0, e.produced.length));
       return true;
     });
-    assert.equal(error, undefined);
+    // The same, whichever way the hint sends it.
+    throwsWith(() => unpack(cut));
+    throwsWith(() => unpack(cut, { sizeHint: data.length }));
+    assert.deepEqual(produced[0], produced[1]);
   }
   // A DCL header whose dictionary size no stream has.
   assert.throws(() => ploxen.explode(new Uint8Array([0, 9, 0xff, 0xff])), (e) =>
