@@ -241,6 +241,35 @@ TEST(Pack, StreamingGivesTheWholeBufferBytes) {
     }
 }
 
+// The packed bytes wait in a room of fixed size; incompressible input with
+// coded literals packs to the most bytes a segment can give, and taken a
+// byte at a time it keeps the room as full as it ever gets.
+TEST(Pack, WaitingBytesFitTheirRoomWhenTakenAByteAtATime) {
+    const Bytes data = test::randomBytes(400000, 9);
+    for (const Codec format : {Codec::Dcl, Codec::Lzs}) {
+        for (const int level : {1, 9}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(format)) + ", level " + std::to_string(level));
+            PackOptions options;
+            options.level = level;
+            options.codedLiterals = true;
+            const Bytes whole = pack(format, data, options);
+            PackerHandle packer;
+            ASSERT_EQ(createPacker(format, options, packer), Status::Ok);
+            Bytes streamed;
+            size_t taken = 0;
+            uint8_t byte = 0;
+            for (size_t calls = 0; calls < 4 * whole.size(); ++calls) {
+                const StreamStep step = packStream(*packer, data.data() + taken, data.size() - taken, &byte, 1, true);
+                ASSERT_EQ(step.status, Status::Ok);
+                taken += step.consumed;
+                if (step.produced == 1) streamed.push_back(byte);
+                if (step.finished) break;
+            }
+            EXPECT_TRUE(streamed == whole);
+        }
+    }
+}
+
 TEST(Pack, IncompressibleInputStaysWithinTheBound) {
     for (const Mode& mode : modes()) {
         PackOptions options;
