@@ -268,9 +268,11 @@ bool parseHeld(Packer& p) {
             break;
         }
         // What waits moves to the front, so that the segment fits behind it.
-        std::memmove(p.out.block.data(), p.out.block.data() + p.given, p.out.length - p.given);
-        p.out.length -= p.given;
-        p.given = 0;
+        if (p.given != 0) {
+            std::memmove(p.out.block.data(), p.out.block.data() + p.given, p.out.length - p.given);
+            p.out.length -= p.given;
+            p.given = 0;
+        }
         if (p.format == Codec::Dcl)
             packSegment(p, p.dcl, end);
         else
