@@ -211,9 +211,10 @@ export class Archive {
 
   /**
    * Reads an entry (an entry object or its index). Never throws for a
-   * damaged entry: `status` tells, and `bytes` holds every byte produced
-   * (the rest of the unpacked size reads as zeros, as the program saves it).
-   * `withHeader` puts the type header first.
+   * damaged entry: `status` tells, and `bytes` holds every byte produced,
+   * fewer than `unpackedSize` for a damaged one (the program's saved file
+   * pads the rest with zeros; a header that claims gigabytes costs only the
+   * bytes its volume holds). `withHeader` puts the type header first.
    */
   read(entry, { withHeader = false } = {}) {
     const index = typeof entry === 'number' ? entry : entry?.index;
@@ -227,14 +228,12 @@ export class Archive {
     try {
       const status = c.ploxen_entry_read_alloc(native, index, output, r);
       buffer = new DataView(c.memory.buffer).getUint32(output, true);
-      const unpackedSize = get(r, 'ploxen_entry_read.unpacked_size');
       const produced = get(r, 'ploxen_entry_read.produced');
-      const reached = status !== Status.NO_VOLUME && status !== Status.NO_MEMORY;
       const header = withHeader ? typeHeader(this.entries[index].type) : new Uint8Array(0);
-      const bytes = new Uint8Array(header.length + (reached ? unpackedSize : 0));
+      const bytes = new Uint8Array(header.length + produced);
       bytes.set(header);
       if (buffer) bytes.set(copyOut(buffer, produced), header.length);
-      if (reached && !this.#tallied.has(index)) {
+      if (status !== Status.NO_VOLUME && status !== Status.NO_MEMORY && !this.#tallied.has(index)) {
         this.#tallied.add(index);
         this.#tally(index, r);
       }
@@ -246,7 +245,7 @@ export class Archive {
         damaged: isDecoderFault(status) || status === Status.SIZE_MISMATCH || status === Status.VOLUME_SHORT,
         decoded: get(r, 'ploxen_entry_read.decoded') === 1,
         packedSize: get(r, 'ploxen_entry_read.packed_size'),
-        unpackedSize,
+        unpackedSize: get(r, 'ploxen_entry_read.unpacked_size'),
         produced,
       });
     } finally {

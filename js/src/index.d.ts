@@ -117,7 +117,7 @@ export interface Entry {
   readonly fileName: string;
 }
 export interface EntryRead {
-  /** The unpacked size's bytes (after the type header, when asked for); bytes nothing produced are 0. */
+  /** Every byte produced (after the type header, when asked for): fewer than unpackedSize for a damaged entry. */
   readonly bytes: Uint8Array;
   readonly status: number;
   readonly statusText: string;

@@ -93,10 +93,21 @@ test('a damaged entry is reported and its bytes kept', () => {
   const damaged = archive.read(1);
   assert.ok(damaged.damaged && !damaged.ok);
   assert.equal(damaged.status, ploxen.Status.TRUNCATED_INPUT);
-  assert.equal(damaged.bytes.length, 4000);
-  assert.ok(damaged.produced > 100);
-  assert.deepEqual(damaged.bytes.subarray(0, damaged.produced), text.subarray(0, damaged.produced));
-  assert.ok(damaged.bytes.subarray(damaged.produced).every((b) => b === 0));
+  assert.equal(damaged.unpackedSize, 4000);
+  assert.ok(damaged.produced > 100 && damaged.produced < 4000);
+  assert.deepEqual(damaged.bytes, text.subarray(0, damaged.produced));
+});
+
+test('a header that claims more than the module\'s memory reads as NO_MEMORY, and the rest still reads', () => {
+  const text = textLike(100, 4);
+  const { map, volume } = buildArchive([[ploxen.lzsPack(text).subarray(0, 20), 0xfffffff0],
+    [ploxen.lzsPack(text), 100]]);
+  const archive = ploxen.openArchive(map, volume, { unpacking: 'lzs' });
+  const claim = archive.read(0);
+  assert.equal(claim.status, ploxen.Status.NO_MEMORY);
+  assert.equal(claim.unpackedSize, 0xfffffff0);
+  assert.equal(claim.bytes.length, 0);
+  assert.deepEqual(archive.read(1).bytes, text);
 });
 
 test('hints name the setting to try, in words', () => {

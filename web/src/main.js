@@ -43,7 +43,8 @@ async function bytesOf(file) {
 }
 
 function download(bytes, name) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+  const blob = bytes instanceof Blob ? bytes : new Blob([bytes]);
+  const url = URL.createObjectURL(new Blob([blob], { type: 'application/octet-stream' }));
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
@@ -248,12 +249,25 @@ function showNotes(archive) {
   }
 }
 
-function entryBytes(entry) {
-  return state.archive.read(entry, { withHeader: $('with-header').checked }).bytes;
+const ZEROS = new Uint8Array(1 << 20);
+
+// An entry as the program saves it: what was produced, then zeros up to
+// the size its header gives (a damaged entry's rest), as pieces that share
+// one block of zeros.
+function entryPieces(entry) {
+  const withHeader = $('with-header').checked;
+  const read = state.archive.read(entry, { withHeader });
+  const pieces = [read.bytes];
+  if (read.status === Status.NO_VOLUME || read.status === Status.NO_MEMORY) return pieces;
+  const full = (withHeader ? typeHeader(entry.type).length : 0) + read.unpackedSize;
+  for (let left = full - read.bytes.length; left > 0; left -= ZEROS.length) {
+    pieces.push(ZEROS.subarray(0, Math.min(left, ZEROS.length)));
+  }
+  return pieces;
 }
 
 function downloadEntry(entry) {
-  download(entryBytes(entry), entry.fileName);
+  download(new Blob(entryPieces(entry)), entry.fileName);
 }
 
 // A name met twice gets "-2", "-3"... before its extension.
@@ -292,7 +306,8 @@ async function downloadAll() {
       // Entries are stored as they are: they are mostly packed already.
       const file = new ZipPassThrough(uniqueName(entry.fileName, used));
       zip.add(file);
-      file.push(entryBytes(entry), true);
+      const pieces = entryPieces(entry);
+      pieces.forEach((piece, i) => file.push(piece, i === pieces.length - 1));
       progress.value = (entry.index + 1) / archive.entries.length;
       if (performance.now() - last > 50) {
         await new Promise((resolve) => setTimeout(resolve));
@@ -396,4 +411,4 @@ async function runStream() {
 $('stream-run').addEventListener('click', runStream);
 
 // For the tests and the curious: the page's state, read-only.
-globalThis.ploxenPage = { state, typeHeader };
+globalThis.ploxenPage = { state };
