@@ -3,7 +3,7 @@
 // the library's judging rules give once entries were read.
 import {
   c, allocate, release, bytesOf, copyIn, copyOut, cString, newStruct, get, set, statusText, isDecoderFault,
-  errorOf, forgotten,
+  errorOf, forgotten, word, word64,
 } from './module.js';
 import { PloxenError, Status } from './errors.js';
 
@@ -141,7 +141,7 @@ export class Archive {
         entryLength: get(s, 'ploxen_layout.entry_length'),
         mapSize: get(shape, 'ploxen_map_shape.size'),
         hasVolume: volumeStatus === Status.OK,
-        volumeSize: volumeStatus === Status.OK ? Number(new DataView(c.memory.buffer).getBigUint64(size, true)) : 0,
+        volumeSize: volumeStatus === Status.OK ? word64(size) : 0,
       });
     } finally {
       release(size);
@@ -203,7 +203,7 @@ export class Archive {
     const index = allocate(4);
     try {
       if (c.ploxen_archive_find_entry(this.#open(), type & 0xff, id & 0xffff, index) !== Status.OK) return undefined;
-      return this.entries[new DataView(c.memory.buffer).getUint32(index, true)];
+      return this.entries[word(index)];
     } finally {
       release(index);
     }
@@ -227,7 +227,7 @@ export class Archive {
     let buffer = 0;
     try {
       const status = c.ploxen_entry_read_alloc(native, index, output, r);
-      buffer = new DataView(c.memory.buffer).getUint32(output, true);
+      buffer = word(output);
       const produced = get(r, 'ploxen_entry_read.produced');
       const header = withHeader ? typeHeader(this.entries[index].type) : new Uint8Array(0);
       const bytes = new Uint8Array(header.length + produced);
@@ -333,7 +333,7 @@ export function openArchive(map, volume, options = {}) {
     const status = c.ploxen_archive_open_memory(memory[0], mapBytes.length, volumeBytes ? memory[1] : 0,
       volumeBytes ? volumeBytes.length : 0, o, handle);
     if (status !== Status.OK) throw errorOf(status, undefined, 'openArchive');
-    const native = new DataView(c.memory.buffer).getUint32(handle, true);
+    const native = word(handle);
     // The map's bytes were copied by the library; the volume's are read in place.
     release(memory.shift());
     const archive = new Archive(native, [...memory], tallies);

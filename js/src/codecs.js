@@ -1,7 +1,7 @@
 // One-shot packing and unpacking of whole buffers, and the same as Web
 // Streams that hold no more than a few hundred KiB whatever the stream's size.
 import {
-  c, allocate, release, bytesOf, copyIn, copyOut, heap, newStruct, get, set, errorOf, forgotten,
+  c, allocate, release, bytesOf, copyIn, copyOut, heap, newStruct, get, set, errorOf, forgotten, word,
 } from './module.js';
 import { DamagedStreamError, Status } from './errors.js';
 
@@ -64,7 +64,7 @@ function unpackWhole(codec, input, sizeHint, what) {
   try {
     const created = c.ploxen_unpacker_create(codec, handle);
     if (created !== Status.OK) throw errorOf(created, undefined, what);
-    unpacker = new DataView(c.memory.buffer).getUint32(handle, true);
+    unpacker = word(handle);
     packed = copyIn(bytes);
     output = allocate(room);
     step = newStruct('ploxen_stream_step');
@@ -143,7 +143,7 @@ function packWhole(codec, input, settings, what) {
     const pack = codec === DCL ? c.ploxen_dcl_implode : c.ploxen_lzs_pack;
     const status = pack(data, bytes.length, output, bound, options, produced);
     if (status !== Status.OK) throw errorOf(status, undefined, what);
-    return copyOut(output, new DataView(c.memory.buffer).getUint32(produced, true));
+    return copyOut(output, word(produced));
   } finally {
     release(output);
     release(data);
@@ -176,7 +176,7 @@ function coder(kind, codec, settings, what) {
   const handle = allocate(4);
   const status = kind === 'pack' ? c.ploxen_packer_create(codec, options, handle)
     : c.ploxen_unpacker_create(codec, handle);
-  const native = new DataView(c.memory.buffer).getUint32(handle, true);
+  const native = word(handle);
   release(handle);
   release(options);
   if (status !== Status.OK) throw errorOf(status, undefined, what);

@@ -43,6 +43,16 @@ function data() {
   return new DataView(c.memory.buffer);
 }
 
+/** The pointer or size_t (4 bytes in wasm32) at `address`: what a call wrote through an out-pointer. */
+export function word(address) {
+  return data().getUint32(address, true);
+}
+
+/** The uint64_t at `address`. */
+export function word64(address) {
+  return Number(data().getBigUint64(address, true));
+}
+
 /** A C string at `address` as text. */
 export function cString(address) {
   address >>>= 0;
@@ -114,8 +124,8 @@ export function newStruct(type) {
 /** Reads a field of a struct: `get(address, 'ploxen_entry.id')`. */
 export function get(address, field) {
   const { offset, size } = layout[field];
+  if (size === 8) return word64(address + offset);
   const view = data();
-  if (size === 8) return Number(view.getBigUint64(address + offset, true));
   const name = field.slice(field.indexOf('.') + 1);
   return signedFields.has(name) ? view.getInt32(address + offset, true) : view.getUint32(address + offset, true);
 }

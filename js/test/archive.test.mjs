@@ -1,24 +1,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, relative } from 'node:path';
+import { join } from 'node:path';
 import * as ploxen from '../src/index.js';
-import { sample, buildArchive, textLike, ploxenProgram } from './helpers.mjs';
-
-// The program's listing and saved files for a sample, in a fresh folder.
-function programRun(generation, switches) {
-  const { folder } = sample(generation);
-  const work = mkdtempSync(join(tmpdir(), 'ploxen-js-'));
-  const volume = join(folder, generation === 1 ? 'resource.000' : 'reszeb.000');
-  // The program reads an argument that starts with / as switches: the map's
-  // path is given relative to the folder it runs in.
-  const mapPath = relative(work, join(folder, 'resource.map'));
-  const listing = execFileSync(ploxenProgram, [...switches, `/n${volume}`, mapPath, '-1'],
-    { cwd: work, encoding: 'latin1' });
-  return { work, listing };
-}
+import {
+  sample, buildArchive, textLike, ploxenProgram, programSaves, listedDirectories, listedEntries,
+} from './helpers.mjs';
 
 for (const generation of [1, 32]) {
   test(`the generation-${generation} sample lists and reads as the program saves it`,
@@ -28,22 +16,21 @@ for (const generation of [1, 32]) {
       assert.equal(archive.layout.mapFormat, generation);
       assert.equal(archive.layout.volumeFormat, generation);
       assert.equal(archive.layout.unpacking, generation === 1 ? 'dcl' : 'lzs');
-      for (const withHeader of [false, true]) {
-        const { work, listing } = programRun(generation, withHeader ? ['/h'] : []);
-        try {
-          const directories = [...listing.matchAll(/^Directory type (\d+) \(.*?\), offs= ([0-9a-f]+), len= ([0-9a-f]+)/gm)];
-          assert.deepEqual(directories.map((d) => [Number(d[1]), parseInt(d[2], 16), parseInt(d[3], 16)]),
+      const work = mkdtempSync(join(tmpdir(), 'ploxen-js-'));
+      try {
+        for (const withHeader of [false, true]) {
+          const { out, listing } = programSaves(generation, work, withHeader ? ['/h'] : []);
+          assert.deepEqual(listedDirectories(listing).map((d) => [d.type, d.offset, d.length]),
             archive.directories.map((d) => [d.type, d.offset, d.length]));
-          const entries = [...listing.matchAll(/^ {2}#\s*(\d+): id=\s*(\d+): vol=\s*\d+, offs=\s*([0-9a-f]+)/gm)];
-          assert.deepEqual(entries.map((e) => [Number(e[1]) - 1, Number(e[2]), parseInt(e[3], 16)]),
+          assert.deepEqual(listedEntries(listing).map((e) => [e.number - 1, e.id, e.offset]),
             archive.entries.map((e) => [e.index, e.id, e.offset]));
           for (const entry of archive.entries) {
             const read = archive.read(entry, { withHeader });
-            assert.deepEqual(read.bytes, new Uint8Array(readFileSync(join(work, entry.fileName))), entry.fileName);
+            assert.deepEqual(read.bytes, new Uint8Array(readFileSync(join(out, entry.fileName))), entry.fileName);
           }
-        } finally {
-          rmSync(work, { recursive: true, force: true });
         }
+      } finally {
+        rmSync(work, { recursive: true, force: true });
       }
       assert.deepEqual(archive.hints(), []);
       archive.close();

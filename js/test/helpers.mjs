@@ -1,7 +1,8 @@
 // What the tests share: sample data, a small archive builder and the
 // shipped samples, and the native program where the run names it.
-import { readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const source = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -34,12 +35,40 @@ export function randomBytes(size, seed = 1) {
   return out;
 }
 
+/**
+ * The program's listing of a sample, and the folder (made in `parent`)
+ * where it saved every entry.
+ */
+export function programSaves(generation, parent, switches = []) {
+  const { folder, volumeName } = sample(generation);
+  const out = mkdtempSync(join(parent, 'saved-'));
+  // The program reads an argument that starts with / as switches: the map's
+  // path is given relative to the folder it runs in.
+  const listing = execFileSync(ploxenProgram, [...switches, `/n${join(folder, volumeName)}`,
+    relative(out, join(folder, 'resource.map')), '-1'], { cwd: out, encoding: 'latin1' });
+  return { out, listing };
+}
+
+/** The listing's directory lines: type byte, name, map offset, length. */
+export function listedDirectories(listing) {
+  return [...listing.matchAll(/^Directory type (\d+) \((.*?)\), offs= ([0-9a-f]+), len= ([0-9a-f]+)/gm)]
+    .map((m) => ({ type: Number(m[1]), name: m[2], offset: parseInt(m[3], 16), length: parseInt(m[4], 16) }));
+}
+
+/** The listing's entry lines: number (from 1), id, volume offset. */
+export function listedEntries(listing) {
+  return [...listing.matchAll(/^ {2}#\s*(\d+): id=\s*(\d+): vol=\s*\d+, offs=\s*([0-9a-f]+)/gm)]
+    .map((m) => ({ number: Number(m[1]), id: Number(m[2]), offset: parseInt(m[3], 16) }));
+}
+
 export function sample(generation) {
   const folder = join(source, 'samples', generation === 1 ? 'gen1' : 'gen32');
+  const volumeName = generation === 1 ? 'resource.000' : 'reszeb.000';
   return {
     folder,
+    volumeName,
     map: new Uint8Array(readFileSync(join(folder, 'resource.map'))),
-    volume: new Uint8Array(readFileSync(join(folder, generation === 1 ? 'resource.000' : 'reszeb.000'))),
+    volume: new Uint8Array(readFileSync(join(folder, volumeName))),
   };
 }
 

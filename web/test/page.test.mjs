@@ -7,12 +7,14 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, relative, resolve } from 'node:path';
+import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { unzipSync } from 'fflate';
 import * as ploxen from '../../js/src/index.js';
-import { buildArchive, textLike, source, ploxenProgram } from '../../js/test/helpers.mjs';
+import {
+  buildArchive, textLike, source, sample, ploxenProgram, programSaves, listedDirectories, listedEntries,
+} from '../../js/test/helpers.mjs';
 
 const browserPath = process.env.CHROMIUM ?? ['/usr/bin/chromium', '/usr/bin/chromium-browser']
   .find((path) => existsSync(path));
@@ -66,14 +68,6 @@ async function downloaded(name) {
   throw new Error(`no download named ${name}`);
 }
 
-// The program's listing and saved files, as in the package's tests.
-function programRun(folder, volumeName, switches = []) {
-  const out = mkdtempSync(join(work, 'saved-'));
-  const listing = execFileSync(ploxenProgram, [...switches, `/n${join(folder, volumeName)}`,
-    relative(out, join(folder, 'resource.map')), '-1'], { cwd: out, encoding: 'latin1' });
-  return { out, listing };
-}
-
 async function openInPage(...paths) {
   const input = await page.$('#pick-files');
   await input.uploadFile(...paths);
@@ -87,22 +81,19 @@ async function openInPage(...paths) {
 const tableRows = () => page.$$eval('#entries tbody tr[data-index]', (rows) => rows.map((row) =>
   [...row.cells].map((cell) => cell.textContent)));
 
-for (const [generation, volumeName] of [[1, 'resource.000'], [32, 'reszeb.000']]) {
+for (const generation of [1, 32]) {
   test(`generation ${generation}: the table is the program's listing, downloads are its saved files`, { skip },
     async () => {
-      const folder = join(source, 'samples', generation === 1 ? 'gen1' : 'gen32');
+      const { folder, volumeName } = sample(generation);
       await openInPage(join(folder, 'resource.map'), join(folder, volumeName));
-      const { out, listing } = programRun(folder, volumeName);
-      // Directory rows, then entry rows, as the listing has them.
+      const { out, listing } = programSaves(generation, work);
+      // A row for each directory, then its entries, as the listing has them.
       const headings = await page.$$eval('#entries tbody tr.directory', (rows) => rows.map((r) => r.textContent));
-      const listedDirectories = [...listing.matchAll(/^Directory type (\d+) \((.*?)\), offs= ([0-9a-f]+), len= ([0-9a-f]+)/gm)];
-      assert.deepEqual(headings, listedDirectories.map((d) => headings.find((h) =>
-        h.startsWith(`${d[2]} (type ${d[1]}): directory at map byte 0x${d[3]}, ${parseInt(d[4], 16)} bytes`))));
-      assert.equal(headings.length, listedDirectories.length);
-      const listed = [...listing.matchAll(/^ {2}#\s*(\d+): id=\s*(\d+): vol=\s*\d+, offs=\s*([0-9a-f]+)/gm)]
-        .map((m) => [m[1], m[2], m[3]]);
+      assert.deepEqual(headings.map((h) => h.slice(0, h.indexOf(' bytes'))), listedDirectories(listing).map((d) =>
+        `${d.name} (type ${d.type}): directory at map byte 0x${d.offset.toString(16)}, ${d.length}`));
       const rows = await tableRows();
-      assert.deepEqual(rows.map((cells) => [cells[0], cells[2], cells[3]]), listed);
+      assert.deepEqual(rows.map((cells) => [Number(cells[0]), Number(cells[2]), parseInt(cells[3], 16)]),
+        listedEntries(listing).map((e) => [e.number, e.id, e.offset]));
       assert.ok(rows.every((cells) => /^(stored|packed \((DCL|LZS)\))/.test(cells[6])), rows.join('\n'));
       assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
       assert.match(await page.$eval('#summary', (p) => p.textContent), new RegExp(`map format ${generation} \\(detected\\)`));
@@ -122,7 +113,7 @@ for (const [generation, volumeName] of [[1, 'resource.000'], [32, 'reszeb.000']]
       const packedButton = `#entries tbody tr[data-index="${packedRow}"] button`;
       await page.click(packedButton);
       assert.deepEqual(await downloaded(names[packedRow]), new Uint8Array(readFileSync(join(out, names[packedRow]))));
-      const withHeader = programRun(folder, volumeName, ['/h']);
+      const withHeader = programSaves(generation, work, ['/h']);
       await page.click('#with-header');
       await page.click(packedButton);
       assert.deepEqual(await downloaded(names[packedRow]),
