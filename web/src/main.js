@@ -7,7 +7,7 @@ import { Zip, ZipPassThrough } from 'fflate';
 
 const $ = (id) => document.getElementById(id);
 const hex = (n) => n.toString(16);
-const plural = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
 // ---- Tabs, as the ARIA pattern asks: arrows move, Enter or a click selects ----
 
@@ -133,14 +133,13 @@ async function showArchive() {
   const { layout } = archive;
   $('summary').textContent = `${state.files.map.name}: map format ${layout.mapFormat}`
     + `${layout.mapFormatDetected ? ' (detected)' : ''}, volume format ${layout.volumeFormat}, `
-    + `unpacking ${layout.unpacking.toUpperCase()}; ${plural(archive.directories.length, 'directory').replace('directorys', 'directories')}, `
-    + `${plural(archive.entries.length, 'entry').replace('entrys', 'entries')}; volume `
+    + `unpacking ${layout.unpacking.toUpperCase()}; ${count(archive.directories.length, 'directory', 'directories')}, `
+    + `${count(archive.entries.length, 'entry', 'entries')}; volume `
     + (state.volumeName ? `${state.volumeName} (${layout.volumeSize} bytes)` : 'not given: entries list but cannot be read');
   fillTypeFilter(archive);
   state.reads = [];
   renderTable();
-  await readEveryEntry(archive);
-  showNotes(archive);
+  if (await readEveryEntry(archive)) showNotes(archive);
 }
 
 function fillTypeFilter(archive) {
@@ -215,13 +214,14 @@ function renderTable() {
 
 // Reads every entry once, for the sizes, the damage marks and the hints
 // that judge by what entries hold; the bytes are read again on download.
+// False when another opening took the archive's place meanwhile.
 async function readEveryEntry(archive) {
   const progress = $('progress');
   const total = archive.entries.length;
   progress.classList.toggle('hidden', total < 200);
   let last = performance.now();
   for (const entry of archive.entries) {
-    if (archive !== state.archive) return;
+    if (archive !== state.archive) return false;
     const read = archive.read(entry);
     state.reads[entry.index] = { ...read, bytes: undefined };
     if (performance.now() - last > 50) {
@@ -232,6 +232,7 @@ async function readEveryEntry(archive) {
   }
   progress.classList.add('hidden');
   renderTable();
+  return true;
 }
 
 function showNotes(archive) {
@@ -239,7 +240,10 @@ function showNotes(archive) {
   list.replaceChildren();
   const damaged = state.reads.filter((read) => read?.damaged).length;
   const notes = archive.hints().map((hint) => [hint.text, 'warn']);
-  if (damaged) notes.push([`${plural(damaged, 'entry').replace('entrys', 'entries')} did not read cleanly: marked in the table; their bytes can still be downloaded.`, 'warn']);
+  if (damaged) {
+    notes.push([`${count(damaged, 'entry', 'entries')} did not read cleanly: marked in the table; `
+      + 'their bytes can still be downloaded.', 'warn']);
+  }
   if (!state.volumeName) notes.push(['No volume among the files given: add it to read the entries.', 'warn']);
   for (const [text, kind] of notes) {
     const item = document.createElement('li');
