@@ -176,7 +176,7 @@ function renderTable() {
       heading.colSpan = 8;
       heading.scope = 'rowgroup';
       heading.textContent = `${d.typeName ?? 'unknown'} (type ${d.type}): directory at map byte 0x${hex(d.offset)}, `
-        + `${d.length} bytes, ${d.entryCount === 1 ? '1 entry' : `${d.entryCount} entries`}`
+        + `${d.length} bytes, ${count(d.entryCount, 'entry', 'entries')}`
         + (d.holeBytes ? `, ${d.holeBytes} bytes that hold no whole entry` : '');
       const headingRow = body.insertRow();
       headingRow.className = 'directory';
@@ -198,9 +198,9 @@ function renderTable() {
       cell.textContent = text;
       if (kind) cell.className = kind;
     }
-    const state_ = row.insertCell();
-    state_.className = 'state';
-    state_.textContent = read ? packing(read, archive.layout) + (read.ok ? '' : `, ${read.statusText}`) : '';
+    const stateCell = row.insertCell();
+    stateCell.className = 'state';
+    stateCell.textContent = read ? packing(read, archive.layout) + (read.ok ? '' : `, ${read.statusText}`) : '';
     if (read?.damaged) row.classList.add('damaged');
     const cell = row.insertCell();
     const button = document.createElement('button');
