@@ -177,6 +177,7 @@ export class Archive {
     const e = newStruct('ploxen_entry');
     try {
       const list = [];
+      const types = new Map(this.directories.map((d) => [d.type, { name: d.typeName, extension: typeExtension(d.type) }]));
       for (let i = 0, n = c.ploxen_archive_entry_count(this.#native) >>> 0; i < n; ++i) {
         c.ploxen_archive_entry(this.#native, i, e);
         const type = get(e, 'ploxen_entry.type');
@@ -184,8 +185,8 @@ export class Archive {
         list.push(Object.freeze({
           index: i,
           type,
-          typeName: typeName(type),
-          extension: typeExtension(type),
+          typeName: types.get(type).name,
+          extension: types.get(type).extension,
           id,
           offset: get(e, 'ploxen_entry.volume_offset'),
           directory: get(e, 'ploxen_entry.directory'),

@@ -53,6 +53,8 @@ export function word64(address) {
   return Number(data().getBigUint64(address, true));
 }
 
+const utf8 = new TextDecoder();
+
 /** A C string at `address` as text. */
 export function cString(address) {
   address >>>= 0;
@@ -60,7 +62,7 @@ export function cString(address) {
   const bytes = heap();
   let end = address;
   while (bytes[end] !== 0) ++end;
-  return new TextDecoder().decode(bytes.subarray(address, end));
+  return utf8.decode(bytes.subarray(address, end));
 }
 
 /** `size` bytes of the module's memory, or a NoMemoryError. */

@@ -138,7 +138,9 @@ async function showArchive() {
     + (state.volumeName ? `${state.volumeName} (${layout.volumeSize} bytes)` : 'not given: entries list but cannot be read');
   fillTypeFilter(archive);
   state.reads = [];
-  renderTable();
+  // The table is drawn once every entry was read: redrawn at each step of
+  // the progress bar, a large one would cost more than the reading.
+  $('entries').tBodies[0].replaceChildren();
   if (await readEveryEntry(archive)) showNotes(archive);
 }
 
