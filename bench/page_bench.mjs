@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from '../web/node_modules/puppeteer-core/lib/esm/puppeteer/puppeteer-core.js';
 
 const build = resolve(process.argv[2] ?? 'build');
@@ -18,8 +18,7 @@ const browser = await puppeteer.launch({
 });
 try {
   execFileSync(join(build, 'bench', 'make_bench_archive'), [work, 'gen1', 'packed']);
-  execFileSync(process.execPath, [join(import.meta.dirname ?? new URL('.', import.meta.url).pathname, '..', 'web', 'build.mjs'),
-    join(work, 'ploxen.html')]);
+  execFileSync(process.execPath, [fileURLToPath(new URL('../web/build.mjs', import.meta.url)), join(work, 'ploxen.html')]);
   const page = await browser.newPage();
   await page.goto(pathToFileURL(join(work, 'ploxen.html')).href);
   const downloads = join(work, 'downloads');
