@@ -16,6 +16,9 @@ namespace ploxen::core {
 // ends past byte 2 * 65535, and nothing beyond it is ever read.
 constexpr size_t kMapBytesUsed = 2 * 65535;
 
+// An entry's header in the volume: 9 bytes in volume format 1, 13 in 32.
+constexpr uint32_t volumeHeaderLength(int32_t volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
+
 struct Archive {
     ArchiveLayout layout;
     MapShape mapShape;

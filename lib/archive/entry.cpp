@@ -17,8 +17,6 @@
 namespace ploxen::core {
 namespace {
 
-constexpr uint32_t headerLength(int32_t volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
-
 const Entry* entryAt(const Archive& archive, size_t index) {
     return index < archive.entries.size() ? &archive.entries[index] : nullptr;
 }
@@ -65,7 +63,7 @@ Status readEntryHeaderAs(const Archive& archive, size_t index, int32_t volumeFor
     if (volumeFormat != kFormat1 && volumeFormat != kFormat32) return Status::InvalidArgument;
     if (!archive.hasVolume) return Status::NoVolume;
     uint8_t bytes[13] = {};  // bytes the volume does not hold stay 0
-    const size_t headerHeld = readVolume(archive, entry->volumeOffset, bytes, headerLength(volumeFormat));
+    const size_t headerHeld = readVolume(archive, entry->volumeOffset, bytes, volumeHeaderLength(volumeFormat));
     if (volumeFormat == kFormat1) {
         header.packedSize = readLe16(bytes + 3);
         header.unpackedSize = readLe16(bytes + 5);
@@ -79,13 +77,13 @@ Status readEntryHeaderAs(const Archive& archive, size_t index, int32_t volumeFor
     // header, where its size is known. A header that claims more than the
     // volume holds then costs nothing.
     header.packedToRead = header.decoded ? header.packedSize : header.unpackedSize;
-    const uint64_t dataOffset = uint64_t{entry->volumeOffset} + headerLength(volumeFormat);
+    const uint64_t dataOffset = uint64_t{entry->volumeOffset} + volumeHeaderLength(volumeFormat);
     if (archive.volumeSizeKnown) {
         const uint64_t held = archive.volumeSize > dataOffset ? archive.volumeSize - dataOffset : 0;
         header.volumeShort = held < header.packedToRead;
         header.packedToRead = static_cast<uint32_t>(std::min<uint64_t>(header.packedToRead, held));
     }
-    if (headerHeld < headerLength(volumeFormat)) header.volumeShort = true;
+    if (headerHeld < volumeHeaderLength(volumeFormat)) header.volumeShort = true;
     return Status::Ok;
 }
 
@@ -95,7 +93,8 @@ Status readPackedBytes(const Archive& archive, size_t index, uint8_t* packed, si
     if (entry == nullptr) return Status::NoSuchEntry;
     if (!archive.hasVolume) return Status::NoVolume;
     if (packed == nullptr && size != 0) return Status::InvalidArgument;
-    held = readVolume(archive, uint64_t{entry->volumeOffset} + headerLength(archive.layout.volumeFormat), packed, size);
+    const uint64_t dataOffset = uint64_t{entry->volumeOffset} + volumeHeaderLength(archive.layout.volumeFormat);
+    held = readVolume(archive, dataOffset, packed, size);
     return held < size ? Status::VolumeShort : Status::Ok;
 }
 

@@ -12,9 +12,6 @@ namespace {
 // twice that size is no map.
 constexpr uint64_t kLargestMap = 256 * 1024;
 
-// An entry's header in the volume: 9 bytes in volume format 1, 13 in 32.
-constexpr uint64_t volumeHeaderLength(int32_t volumeFormat) { return volumeFormat == kFormat1 ? 9 : 13; }
-
 constexpr int32_t otherFormat(int32_t format) { return format == kFormat1 ? kFormat32 : kFormat1; }
 
 // Why the map does not look like one, or 0.

@@ -144,6 +144,10 @@ core::Tallies talliesFromC(const ploxen_tallies& c) {
     return core::Tallies{c.decoded, c.decoded_badly, c.checked, c.volume_format_misfits};
 }
 
+// Tallies the caller may leave out: zeros then, and the rules that need
+// them are not judged (the callers pass null on).
+core::Tallies talliesOf(const ploxen_tallies* c) { return c ? talliesFromC(takeStruct(c)) : core::Tallies{}; }
+
 ploxen_tallies talliesToC(const core::Tallies& t) {
     ploxen_tallies c{};
     c.decoded = t.decoded;
@@ -531,11 +535,9 @@ ploxen_status ploxen_entry_unpack(const ploxen_archive* archive, const ploxen_en
     if (optionalBad(read)) return PLOXEN_INVALID_ARGUMENT;
     if ((output == nullptr && output_size != 0) || requiredBad(header) || archive == nullptr)
         return failRead(core::Status::InvalidArgument, read);
-    ploxen_entry_header given{};
-    given.struct_size = sizeof given;
-    std::memcpy(static_cast<void*>(&given), header, std::min<size_t>(header->struct_size, sizeof given));
-    const core::EntryRead r = core::unpackEntry(*archive->inner, headerFromC(given), static_cast<const uint8_t*>(packed),
-                                                held, static_cast<uint8_t*>(output), output_size);
+    const core::EntryRead r = core::unpackEntry(*archive->inner, headerFromC(takeStruct(header)),
+                                                static_cast<const uint8_t*>(packed), held,
+                                                static_cast<uint8_t*>(output), output_size);
     giveRead(r, read);
     return toC(r.status);
 }
@@ -592,14 +594,14 @@ ploxen_status ploxen_tally_header(const ploxen_archive* archive, size_t index, c
 
 size_t ploxen_archive_hint_count(const ploxen_archive* archive, const ploxen_tallies* tallies) {
     if (archive == nullptr || optionalBad(tallies)) return 0;
-    const core::Tallies t = tallies ? talliesFromC(takeStruct(tallies)) : core::Tallies{};
+    const core::Tallies t = talliesOf(tallies);
     return core::archiveHints(*archive->inner, tallies ? &t : nullptr, nullptr, 0);
 }
 
 ploxen_status ploxen_archive_hint(const ploxen_archive* archive, const ploxen_tallies* tallies, size_t index,
                                   ploxen_hint* hint) {
     if (requiredBad(hint) || optionalBad(tallies) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;
-    const core::Tallies t = tallies ? talliesFromC(takeStruct(tallies)) : core::Tallies{};
+    const core::Tallies t = talliesOf(tallies);
     core::Hint hints[kMostHints];
     const size_t count = core::archiveHints(*archive->inner, tallies ? &t : nullptr, hints, kMostHints);
     if (index >= count || index >= kMostHints) return PLOXEN_INVALID_ARGUMENT;

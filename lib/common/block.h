@@ -21,7 +21,8 @@ public:
     Block() = default;
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
-    Block(Block&& other) noexcept : items_(std::exchange(other.items_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    Block(Block&& other) noexcept
+        : items_(std::exchange(other.items_, nullptr)), size_(std::exchange(other.size_, 0)) {}
     Block& operator=(Block&& other) noexcept {
         std::swap(items_, other.items_);
         std::swap(size_, other.size_);
