@@ -3,15 +3,15 @@
 import {
   c, allocate, release, bytesOf, copyIn, copyOut, heap, newStruct, get, set, errorOf, forgotten, word,
 } from './module.js';
-import { DamagedStreamError, Status } from './errors.js';
+import { DamagedStreamError, PloxenError, Status } from './errors.js';
 
 const LZS = 1;
 const DCL = 2;
 
 /** Joins pieces into one array. */
-function joined(pieces, total) {
+function joined(pieces) {
   if (pieces.length === 1) return pieces[0];
-  const all = new Uint8Array(total);
+  const all = new Uint8Array(pieces.reduce((total, piece) => total + piece.length, 0));
   let at = 0;
   for (const piece of pieces) {
     all.set(piece, at);
@@ -48,50 +48,24 @@ function unpackHinted(codec, bytes, sizeHint, what) {
   }
 }
 
-// The streaming decoder, given the whole input at once, writes its output
+// Otherwise the streaming decoder, given the whole input at once, writes
 // into a buffer of four times the input, copied out each time it fills.
 function unpackWhole(codec, input, sizeHint, what) {
   const bytes = bytesOf(input);
   if (!Number.isInteger(sizeHint) || sizeHint < 0) throw new RangeError('sizeHint must be a whole number of bytes');
   const hinted = sizeHint > 0 ? unpackHinted(codec, bytes, sizeHint, what) : null;
   if (hinted) return hinted;
-  const room = Math.min(Math.max(sizeHint || bytes.length * 4, 64 * 1024), 64 * 1024 * 1024);
-  const handle = allocate(4);
-  let unpacker = 0;
-  let packed = 0;
-  let output = 0;
-  let step = 0;
+  const room = Math.min(Math.max(bytes.length * 4, 64 * 1024), 64 * 1024 * 1024);
+  const state = coder('unpack', codec, {}, what, bytes.length, room);
+  const pieces = [];
   try {
-    const created = c.ploxen_unpacker_create(codec, handle);
-    if (created !== Status.OK) throw errorOf(created, undefined, what);
-    unpacker = word(handle);
-    packed = copyIn(bytes);
-    output = allocate(room);
-    step = newStruct('ploxen_stream_step');
-    const pieces = [];
-    let total = 0;
-    let taken = 0;
-    for (;;) {
-      const status = c.ploxen_unpacker_step(unpacker, packed + taken, bytes.length - taken, output, room, 1, step);
-      const produced = get(step, 'ploxen_stream_step.produced');
-      taken += get(step, 'ploxen_stream_step.consumed');
-      if (produced > 0) {
-        pieces.push(copyOut(output, produced));
-        total += produced;
-      }
-      if (status !== Status.OK) throw errorOf(status, joined(pieces, total), what);
-      if (get(step, 'ploxen_stream_step.finished')) return pieces.length ? joined(pieces, total) : new Uint8Array(0);
-      if (produced === 0 && get(step, 'ploxen_stream_step.consumed') === 0) {
-        throw new DamagedStreamError(`${what}: the stream stopped without its end`, Status.TRUNCATED_INPUT,
-          joined(pieces, total));
-      }
-    }
+    state.feed(bytes, true, { enqueue: (piece) => pieces.push(piece) });
+    return joined(pieces);
+  } catch (error) {
+    if (error instanceof PloxenError) error.produced = joined(pieces);
+    throw error;
   } finally {
-    release(step);
-    release(output);
-    release(packed);
-    if (unpacker) c.ploxen_unpacker_free(unpacker);
-    release(handle);
+    state.free();
   }
 }
 
@@ -170,8 +144,9 @@ export function lzsPack(bytes, { level = 6 } = {}) {
 
 const CHUNK = 256 * 1024;
 
-// One native unpacker or packer and its two buffers, fed chunk by chunk.
-function coder(kind, codec, settings, what) {
+// One native unpacker or packer and its two buffers, fed piece by piece:
+// a stream's chunks, or a whole input at once.
+function coder(kind, codec, settings, what, inputRoom = CHUNK, outputRoom = CHUNK) {
   const options = kind === 'pack' ? packOptions(codec, settings) : 0;
   const handle = allocate(4);
   const status = kind === 'pack' ? c.ploxen_packer_create(codec, options, handle)
@@ -180,13 +155,7 @@ function coder(kind, codec, settings, what) {
   release(handle);
   release(options);
   if (status !== Status.OK) throw errorOf(status, undefined, what);
-  const state = {
-    native,
-    input: allocate(CHUNK),
-    output: allocate(CHUNK),
-    step: newStruct('ploxen_stream_step'),
-    finished: false,
-  };
+  const state = { native, input: 0, output: 0, step: 0, finished: false };
   state.free = () => {
     if (!state.native) return;
     if (kind === 'pack') c.ploxen_packer_free(state.native);
@@ -196,14 +165,22 @@ function coder(kind, codec, settings, what) {
     release(state.step);
     state.native = 0;
   };
+  try {
+    state.input = allocate(inputRoom);
+    state.output = allocate(outputRoom);
+    state.step = newStruct('ploxen_stream_step');
+  } catch (error) {
+    state.free();
+    throw error;
+  }
   const stepOf = kind === 'pack' ? c.ploxen_packer_step : c.ploxen_unpacker_step;
-  // Gives a piece of input (at most CHUNK bytes) and enqueues all the
+  // Gives a piece of input (at most inputRoom bytes) and enqueues all the
   // output it brings, until the input is taken and the output not full.
   state.feed = (piece, last, controller) => {
     heap().set(piece, state.input);
     let taken = 0;
     for (;;) {
-      const status = stepOf(state.native, state.input + taken, piece.length - taken, state.output, CHUNK,
+      const status = stepOf(state.native, state.input + taken, piece.length - taken, state.output, outputRoom,
         last ? 1 : 0, state.step);
       const consumed = get(state.step, 'ploxen_stream_step.consumed');
       const produced = get(state.step, 'ploxen_stream_step.produced');
@@ -218,7 +195,7 @@ function coder(kind, codec, settings, what) {
         if (last) throw new DamagedStreamError(`${what}: the stream ends before its end marker`, Status.TRUNCATED_INPUT);
         return;
       }
-      if (taken === piece.length && produced < CHUNK && !last) return;
+      if (taken === piece.length && produced < outputRoom && !last) return;
     }
   };
   return state;
