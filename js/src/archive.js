@@ -98,25 +98,34 @@ function hintText(hint, layout) {
  */
 export class Archive {
   #native;
-  #memory;
+  #volume;
   #tallies;
   #tallied = new Set();
   #token = {};
 
-  /** @internal use openArchive() */
-  constructor(native, memory, tallies) {
+  /**
+   * @internal use openArchive(). Takes the native archive, the copy of the
+   * volume it reads, and the tallies record, and frees them when closed;
+   * frees them at once when the listing cannot be read.
+   */
+  constructor(native, volume, tallies) {
     this.#native = native;
-    this.#memory = memory;
+    this.#volume = volume;
     this.#tallies = tallies;
-    forgotten.register(this, () => Archive.#free(native, memory, tallies), this.#token);
-    this.layout = this.#readLayout();
-    this.directories = this.#readDirectories();
-    this.entries = this.#readEntries();
+    try {
+      this.layout = this.#readLayout();
+      this.directories = this.#readDirectories();
+      this.entries = this.#readEntries();
+    } catch (error) {
+      Archive.#free(native, volume, tallies);
+      throw error;
+    }
+    forgotten.register(this, () => Archive.#free(native, volume, tallies), this.#token);
   }
 
-  static #free(native, memory, tallies) {
+  static #free(native, volume, tallies) {
     c.ploxen_archive_close(native);
-    for (const address of memory) release(address);
+    release(volume);
     release(tallies);
   }
 
@@ -291,9 +300,9 @@ export class Archive {
           of: get(h, 'ploxen_hint.of'),
           volumeSize: get(h, 'ploxen_hint.volume_size'),
         };
-        if (hint.kind === 'unpacking') hint.suggested = CODEC_NAMES[hint.suggested];
-        hint.text = hintText({ ...hint, suggested: get(h, 'ploxen_hint.suggested') }, this.layout);
-        list.push(Object.freeze(hint));
+        // The codec to try by name; the text is worded from the numbers.
+        const suggested = hint.kind === 'unpacking' ? CODEC_NAMES[hint.suggested] : hint.suggested;
+        list.push(Object.freeze({ ...hint, suggested, text: hintText(hint, this.layout) }));
       }
       return list;
     } finally {
@@ -305,7 +314,7 @@ export class Archive {
   close() {
     if (!this.#native) return;
     forgotten.unregister(this.#token);
-    Archive.#free(this.#native, this.#memory, this.#tallies);
+    Archive.#free(this.#native, this.#volume, this.#tallies);
     this.#native = 0;
   }
 }
@@ -322,27 +331,28 @@ export function openArchive(map, volume, options = {}) {
   const volumeBytes = volume == null ? null : bytesOf(volume, 'the volume');
   const o = newStruct('ploxen_archive_options');
   const handle = allocate(4);
-  const memory = [];
+  let mapCopy = 0;
+  let volumeCopy = 0;
   let tallies = 0;
   try {
     set(o, 'ploxen_archive_options.map_format', setting(options.mapFormat, GENERATIONS, 'mapFormat'));
     set(o, 'ploxen_archive_options.volume_format', setting(options.volumeFormat, GENERATIONS, 'volumeFormat'));
     set(o, 'ploxen_archive_options.unpacking', setting(options.unpacking, CODECS, 'unpacking'));
-    memory.push(copyIn(mapBytes));
-    if (volumeBytes) memory.push(copyIn(volumeBytes));
+    mapCopy = copyIn(mapBytes);
+    if (volumeBytes) volumeCopy = copyIn(volumeBytes);
     tallies = newStruct('ploxen_tallies');
-    const status = c.ploxen_archive_open_memory(memory[0], mapBytes.length, volumeBytes ? memory[1] : 0,
+    const status = c.ploxen_archive_open_memory(mapCopy, mapBytes.length, volumeCopy,
       volumeBytes ? volumeBytes.length : 0, o, handle);
     if (status !== Status.OK) throw errorOf(status, undefined, 'openArchive');
-    const native = word(handle);
-    // The map's bytes were copied by the library; the volume's are read in place.
-    release(memory.shift());
-    const archive = new Archive(native, [...memory], tallies);
-    memory.length = 0;
+    // The library copied the map's bytes; it reads the volume's in place.
+    // From here the archive owns them, and frees them even if it fails.
+    const owned = [word(handle), volumeCopy, tallies];
+    volumeCopy = 0;
     tallies = 0;
-    return archive;
+    return new Archive(...owned);
   } finally {
-    for (const address of memory) release(address);
+    release(mapCopy);
+    release(volumeCopy);
     release(tallies);
     release(handle);
     release(o);

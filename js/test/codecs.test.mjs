@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as ploxen from '../src/index.js';
 import { c } from '../src/module.js';
-import { textLike, randomBytes } from './helpers.mjs';
+import { textLike, randomBytes, sample } from './helpers.mjs';
 
 const kinds = {
   empty: new Uint8Array(0),
@@ -96,11 +96,15 @@ test('memory that runs out is a NoMemoryError, and the module works again once i
     assert.throws(() => ploxen.implode(data), ploxen.NoMemoryError);
     assert.throws(() => new ploxen.ExplodeStream(), ploxen.NoMemoryError);
     assert.throws(() => ploxen.explode(new Uint8Array([0, 6, 0, 0])), ploxen.NoMemoryError);
+    const { map, volume } = sample(32);
+    assert.throws(() => ploxen.openArchive(map, volume), ploxen.NoMemoryError);
   } finally {
     for (const address of taken) c.free(address);
   }
   const data = textLike(1000, 5);
   assert.deepEqual(ploxen.explode(ploxen.implode(data)), data);
+  const { map, volume } = sample(32);
+  assert.equal(ploxen.openArchive(map, volume).read(1).status, ploxen.Status.OK);
 });
 
 test('the version and status texts come from the library', () => {
