@@ -21,6 +21,11 @@ export function typeExtension(typeByte) {
   return cString(c.ploxen_type_extension(typeByte & 0xff));
 }
 
+/** The volume's name a generation (1 or 32) uses when none is given: "resource.000" or "reszeb.000". */
+export function defaultVolumeName(generation) {
+  return cString(c.ploxen_default_volume_name(generation));
+}
+
 /** The name the program saves an entry under: "<id>.<extension>". */
 export function outputFileName(id, typeByte) {
   const name = allocate(16);
@@ -71,7 +76,7 @@ function hintText(hint, layout) {
     case 'map-entry-size':
       return `The map's directories hold whole ${hint.detail}-byte entries, not ${layout.entryLength}-byte ones: `
         + `it looks like map format ${s}. Try map format ${s} (whose volume is usually `
-        + `${cString(c.ploxen_default_volume_name(s))}).`;
+        + `${defaultVolumeName(s)}).`;
     case 'volume-empty':
       return 'The volume is empty: is it the right file?';
     case 'entries-past-volume':

@@ -163,3 +163,5 @@ export declare function typeName(typeByte: number): string | null;
 export declare function typeExtension(typeByte: number): string | null;
 export declare function outputFileName(id: number, typeByte: number): string;
 export declare function typeHeader(typeByte: number): Uint8Array;
+/** The volume's name a generation uses when none is given: "resource.000" (1) or "reszeb.000" (32). */
+export declare function defaultVolumeName(generation: Generation): string;

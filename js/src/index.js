@@ -7,7 +7,9 @@ export { LARGEST_INPUT, statusText } from './module.js';
 export {
   explode, implode, lzsUnpack, lzsPack, ExplodeStream, ImplodeStream, LzsUnpackStream, LzsPackStream,
 } from './codecs.js';
-export { openArchive, Archive, typeName, typeExtension, outputFileName, typeHeader } from './archive.js';
+export {
+  openArchive, Archive, typeName, typeExtension, outputFileName, typeHeader, defaultVolumeName,
+} from './archive.js';
 
 /** The library's version, as "1.1.0". */
 export const version = cString(c.ploxen_version());

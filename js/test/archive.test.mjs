@@ -42,6 +42,7 @@ test('entries, types, find and reads', () => {
   const archive = ploxen.openArchive(map, volume);
   const script = archive.entries.find((e) => e.typeName === 'script');
   assert.equal(script.extension, 'scr');
+  assert.deepEqual([ploxen.defaultVolumeName(1), ploxen.defaultVolumeName(32)], ['resource.000', 'reszeb.000']);
   assert.equal(script.fileName, `${script.id}.scr`);
   assert.equal(archive.find(script.type, script.id), script);
   assert.equal(archive.find(script.type, 60000), undefined);

@@ -1,7 +1,8 @@
 // The page: archives and packed files opened in the browser with the
 // ploxen package. Files are read with the File API and never sent anywhere.
 import {
-  openArchive, explode, implode, lzsUnpack, lzsPack, typeHeader, PloxenError, LARGEST_INPUT, Status,
+  openArchive, explode, implode, lzsUnpack, lzsPack, typeHeader, defaultVolumeName, PloxenError, LARGEST_INPUT,
+  Status,
 } from '../../js/src/index.js';
 import { Zip, ZipPassThrough } from 'fflate';
 
@@ -42,9 +43,9 @@ async function bytesOf(file) {
   return new Uint8Array(await file.arrayBuffer());
 }
 
+// `bytes`: a Uint8Array or a Blob.
 function download(bytes, name) {
-  const blob = bytes instanceof Blob ? bytes : new Blob([bytes]);
-  const url = URL.createObjectURL(new Blob([blob], { type: 'application/octet-stream' }));
+  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
@@ -63,8 +64,8 @@ function chooseFiles(files) {
   const map = byName.get('resource.map') ?? maps[0] ?? null;
   const others = files.filter((file) => file !== map);
   const volumes = {
-    1: byName.get('resource.000') ?? null,
-    32: byName.get('reszeb.000') ?? null,
+    1: byName.get(defaultVolumeName(1)) ?? null,
+    32: byName.get(defaultVolumeName(32)) ?? null,
     any: others.find((file) => /\.\d{3}$/.test(file.name)) ?? (others.length === 1 ? others[0] : null),
   };
   return { map, volumes };
@@ -72,7 +73,7 @@ function chooseFiles(files) {
 
 // ---- The archive tab ----
 
-const state = { files: null, archive: null, rows: [], reads: [] };
+const state = { files: null, archive: null, reads: [] };
 
 function settings() {
   const number = (value) => (value === 'auto' ? 'auto' : Number(value));
@@ -94,11 +95,10 @@ async function openFiles(files) {
     showError('No map among these files: the map is the small file named like resource.map.');
     return;
   }
-  for (const file of [map, volumes[1], volumes[32], volumes.any]) {
-    if (file && tooLarge(file)) {
-      showError(tooLarge(file));
-      return;
-    }
+  const problem = [map, volumes[1], volumes[32], volumes.any].map((file) => file && tooLarge(file)).find(Boolean);
+  if (problem) {
+    showError(problem);
+    return;
   }
   state.files = { map, volumes, mapBytes: await bytesOf(map) };
   await showArchive();
@@ -380,9 +380,10 @@ async function runStream() {
     result.textContent = 'Choose a file first.';
     return;
   }
-  if (tooLarge(file)) {
+  const problem = tooLarge(file);
+  if (problem) {
     result.className = 'error';
-    result.textContent = tooLarge(file);
+    result.textContent = problem;
     return;
   }
   const mode = $('stream-mode').value;
