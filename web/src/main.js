@@ -1,7 +1,7 @@
 // The page: archives and packed files opened in the browser with the
 // ploxen package. Files are read with the File API and never sent anywhere.
 import {
-  openArchive, explode, implode, lzsUnpack, lzsPack, typeHeader, defaultVolumeName, PloxenError, LARGEST_INPUT,
+  openArchive, explode, implode, lzsUnpack, lzsPack, defaultVolumeName, PloxenError, LARGEST_INPUT,
   Status,
 } from '../../js/src/index.js';
 import { Zip, ZipPassThrough } from 'fflate';
@@ -214,6 +214,17 @@ function renderTable() {
   }
 }
 
+// For long loops: a pause that lets the page redraw, and the progress bar
+// move, about every 50 ms.
+function breather() {
+  let last = performance.now();
+  return async () => {
+    if (performance.now() - last < 50) return;
+    await new Promise((resolve) => setTimeout(resolve));
+    last = performance.now();
+  };
+}
+
 // Reads every entry once, for the sizes, the damage marks and the hints
 // that judge by what entries hold; the bytes are read again on download.
 // False when another opening took the archive's place meanwhile.
@@ -221,16 +232,13 @@ async function readEveryEntry(archive) {
   const progress = $('progress');
   const total = archive.entries.length;
   progress.classList.toggle('hidden', total < 200);
-  let last = performance.now();
+  const breathe = breather();
   for (const entry of archive.entries) {
     if (archive !== state.archive) return false;
     const read = archive.read(entry);
     state.reads[entry.index] = { ...read, bytes: undefined };
-    if (performance.now() - last > 50) {
-      progress.value = (entry.index + 1) / total;
-      await new Promise((resolve) => setTimeout(resolve));
-      last = performance.now();
-    }
+    progress.value = (entry.index + 1) / total;
+    await breathe();
   }
   progress.classList.add('hidden');
   renderTable();
@@ -261,12 +269,10 @@ const ZEROS = new Uint8Array(1 << 20);
 // the size its header gives (a damaged entry's rest), as pieces that share
 // one block of zeros.
 function entryPieces(entry) {
-  const withHeader = $('with-header').checked;
-  const read = state.archive.read(entry, { withHeader });
+  const read = state.archive.read(entry, { withHeader: $('with-header').checked });
   const pieces = [read.bytes];
   if (read.status === Status.NO_VOLUME || read.status === Status.NO_MEMORY) return pieces;
-  const full = (withHeader ? typeHeader(entry.type).length : 0) + read.unpackedSize;
-  for (let left = full - read.bytes.length; left > 0; left -= ZEROS.length) {
+  for (let left = read.unpackedSize - read.produced; left > 0; left -= ZEROS.length) {
     pieces.push(ZEROS.subarray(0, Math.min(left, ZEROS.length)));
   }
   return pieces;
@@ -307,7 +313,7 @@ async function downloadAll() {
       parts.push(chunk);
     });
     const used = new Set();
-    let last = performance.now();
+    const breathe = breather();
     for (const entry of archive.entries) {
       // Entries are stored as they are: they are mostly packed already.
       const file = new ZipPassThrough(uniqueName(entry.fileName, used));
@@ -315,10 +321,7 @@ async function downloadAll() {
       const pieces = entryPieces(entry);
       pieces.forEach((piece, i) => file.push(piece, i === pieces.length - 1));
       progress.value = (entry.index + 1) / archive.entries.length;
-      if (performance.now() - last > 50) {
-        await new Promise((resolve) => setTimeout(resolve));
-        last = performance.now();
-      }
+      await breathe();
     }
     zip.end();
     const base = state.files.map.name.replace(/\.[^.]*$/, '') || 'archive';
