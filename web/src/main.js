@@ -390,11 +390,11 @@ async function runStream() {
     return;
   }
   const mode = $('stream-mode').value;
-  const offset = Number($('stream-offset').value) || 0;
+  const offset = Number($('stream-offset').value || 0);
   const all = await bytesOf(file);
-  if (offset > all.length) {
+  if (!Number.isInteger(offset) || offset < 0 || offset > all.length) {
     result.className = 'error';
-    result.textContent = `The file holds ${all.length} bytes: it cannot start at byte ${offset}.`;
+    result.textContent = `The file holds ${all.length} bytes: the start must be a byte from 0 to ${all.length}.`;
     return;
   }
   const input = all.subarray(offset);
@@ -414,8 +414,9 @@ async function runStream() {
   } catch (error) {
     if (!(error instanceof PloxenError)) throw error;
     result.className = 'error';
-    result.textContent = `${error.message}. ${error.produced.length} bytes came out before it: saved as ${name}.`;
-    if (error.produced.length) download(error.produced, name);
+    const kept = error.produced.length;
+    result.textContent = `${error.message}. ${kept} bytes came out before it${kept ? `: saved as ${name}` : ''}.`;
+    if (kept) download(error.produced, name);
   }
 }
 $('stream-run').addEventListener('click', runStream);

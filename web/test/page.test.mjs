@@ -181,4 +181,8 @@ test('the packed-file tab packs and unpacks, from the keyboard', { skip }, async
   await page.click('#stream-run');
   assert.deepEqual(await downloaded('prefixed.bin.out'), original);
   assert.match(await page.$eval('#stream-result', (p) => p.textContent), /became 50000/);
+  // A start before the file's first byte is refused, not read from its end.
+  await page.$eval('#stream-offset', (input) => { input.value = '-5'; });
+  await page.click('#stream-run');
+  assert.match(await page.$eval('#stream-result', (p) => p.textContent), /the start must be a byte from 0 to/);
 });
