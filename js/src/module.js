@@ -99,20 +99,26 @@ export function copyOut(address, size) {
   return heap().slice(address, address + size);
 }
 
+// The fields that hold signed numbers; the rest are unsigned.
+const signedFields = new Set(['status', 'literal_mode', 'dictionary_bits', 'kind', 'detail', 'suggested']);
+
 // Where the compiler put each struct's fields, from the module's own table:
 // rows of a name's address, an offset and a size, ended by a null name.
 const layout = (() => {
   const table = {};
   for (let row = c.ploxen_wasm_layout() >>> 0; ; row += 12) {
     const view = data();
-    const name = view.getUint32(row, true);
-    if (name === 0) break;
-    table[cString(name)] = { offset: view.getUint32(row + 4, true), size: view.getUint32(row + 8, true) };
+    const address = view.getUint32(row, true);
+    if (address === 0) break;
+    const name = cString(address);
+    table[name] = {
+      offset: view.getUint32(row + 4, true),
+      size: view.getUint32(row + 8, true),
+      signed: signedFields.has(name.slice(name.indexOf('.') + 1)),
+    };
   }
   return table;
 })();
-
-const signedFields = new Set(['status', 'literal_mode', 'dictionary_bits', 'kind', 'detail', 'suggested']);
 
 /** A zeroed C struct in module memory with its struct_size set; free with release(). */
 export function newStruct(type) {
@@ -125,11 +131,9 @@ export function newStruct(type) {
 
 /** Reads a field of a struct: `get(address, 'ploxen_entry.id')`. */
 export function get(address, field) {
-  const { offset, size } = layout[field];
+  const { offset, size, signed } = layout[field];
   if (size === 8) return word64(address + offset);
-  const view = data();
-  const name = field.slice(field.indexOf('.') + 1);
-  return signedFields.has(name) ? view.getInt32(address + offset, true) : view.getUint32(address + offset, true);
+  return signed ? data().getInt32(address + offset, true) : word(address + offset);
 }
 
 /** Writes a 4-byte field of a struct. */
