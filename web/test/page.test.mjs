@@ -184,5 +184,7 @@ test('the packed-file tab packs and unpacks, from the keyboard', { skip }, async
   // A start before the file's first byte is refused, not read from its end.
   await page.$eval('#stream-offset', (input) => { input.value = '-5'; });
   await page.click('#stream-run');
-  assert.match(await page.$eval('#stream-result', (p) => p.textContent), /the start must be a byte from 0 to/);
+  await page.waitForFunction(() => document.querySelector('#stream-result').textContent.includes('the start must be'),
+    { timeout: 15000 });
+  assert.ok((await page.$eval('#stream-result', (p) => p.textContent)).endsWith(`from 0 to ${imploded.length + 5}.`));
 });
