@@ -14,10 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "ploxen/ploxen.h"
 
+// Nothing here may throw into the interpreter: buffers come from malloc and
+// a failed allocation is answered with MemoryError.
 namespace {
 
 // Work on fewer bytes than this keeps the interpreter lock: releasing it
@@ -56,17 +57,14 @@ void runReleased(Py_ssize_t size, Work work) {
     }
 }
 
-PyObject* bytesOf(const std::vector<uint8_t>& bytes, size_t size) {
-    return PyBytes_FromStringAndSize(reinterpret_cast<const char*>(bytes.data()), static_cast<Py_ssize_t>(size));
-}
-
-// ---- One-shot ----
-
 // An output buffer that grows without clearing what it adds: its pages are
 // touched only when the decoder writes them.
 struct GrowingOutput {
     uint8_t* bytes = nullptr;
     size_t size = 0;
+    GrowingOutput() = default;
+    GrowingOutput(const GrowingOutput&) = delete;
+    GrowingOutput& operator=(const GrowingOutput&) = delete;
     ~GrowingOutput() { std::free(bytes); }
     bool resize(size_t wanted) {
         void* grown = std::realloc(bytes, wanted == 0 ? 1 : wanted);
@@ -75,7 +73,31 @@ struct GrowingOutput {
         size = wanted;
         return true;
     }
+    PyObject* toBytes(size_t length) const {
+        return PyBytes_FromStringAndSize(length == 0 ? "" : reinterpret_cast<const char*>(bytes),
+                                         static_cast<Py_ssize_t>(length));
+    }
 };
+
+// A lock per object, as the standard library's compressor objects have:
+// one native coder is never run by two threads at once. Taken without
+// waiting when free, else with the interpreter lock released while waiting.
+void lockObject(PyThread_type_lock lock) {
+    if (!PyThread_acquire_lock(lock, NOWAIT_LOCK)) {
+        Py_BEGIN_ALLOW_THREADS PyThread_acquire_lock(lock, WAIT_LOCK);
+        Py_END_ALLOW_THREADS
+    }
+}
+
+struct HeldLock {
+    PyThread_type_lock lock;
+    explicit HeldLock(PyThread_type_lock l) : lock(l) { lockObject(lock); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock() { PyThread_release_lock(lock); }
+};
+
+// ---- One-shot ----
 
 struct Decoded {
     ploxen_status status = PLOXEN_OK;
@@ -84,19 +106,20 @@ struct Decoded {
     bool noMemory = false;
 };
 
-// The whole stream in one call into `size` bytes; false when it holds more.
-bool decodeWhole(int codec, const HeldBuffer& in, size_t size, GrowingOutput& out, Decoded& d) {
-    if (!out.resize(size)) {
-        d.noMemory = true;
-        return true;
-    }
+enum class Whole { Done, Overflow, NoRoom };
+
+// The whole stream in one call into `size` bytes: Overflow when it holds
+// more, NoRoom when that many bytes can't be had (a hint or a guess too
+// large: the caller grows the output instead).
+Whole decodeWhole(int codec, const HeldBuffer& in, size_t size, GrowingOutput& out, Decoded& d) {
+    if (!out.resize(size)) return Whole::NoRoom;
     ploxen_decode_result r{};
     r.struct_size = sizeof r;
     d.status = codec == PLOXEN_LZS ? ploxen_lzs_unpack(in.data(), in.size(), out.bytes, out.size, &r)
                                    : ploxen_dcl_explode(in.data(), in.size(), out.bytes, out.size, &r);
     d.produced = r.produced;
     d.consumed = r.consumed;
-    return d.status != PLOXEN_OUTPUT_OVERFLOW;
+    return d.status == PLOXEN_OUTPUT_OVERFLOW ? Whole::Overflow : Whole::Done;
 }
 
 // The whole stream through the streaming decoder, into an output that
@@ -132,7 +155,8 @@ void decodeGrowing(int codec, const HeldBuffer& in, size_t start, GrowingOutput&
 // stream, bytes produced before a fault included. With a hint, or for a
 // small stream, the whole-buffer decoder (a small one retried in a larger
 // buffer when it overflows: cheap at that size); otherwise, or when the
-// hint was short, the streaming decoder into a growing output.
+// hint was short or too large to allocate, the streaming decoder into a
+// growing output.
 PyObject* decode(PyObject*, PyObject* args) {
     int codec = 0;
     PyObject* data = nullptr;
@@ -155,16 +179,17 @@ PyObject* decode(PyObject*, PyObject* args) {
                              2ULL);
     }
     runReleased(in.view.len, [&] {
-        if (hint > 0 && decodeWhole(codec, in, static_cast<size_t>(hint), out, d)) return;
+        if (hint > 0 && decodeWhole(codec, in, static_cast<size_t>(hint), out, d) == Whole::Done) return;
         if (hint <= 0 && in.size() <= kSmallStream) {
-            for (size_t size = in.size() * 4 + 256;; size *= 4)
-                if (decodeWhole(codec, in, size, out, d)) return;
+            Whole whole = Whole::Overflow;
+            for (size_t size = in.size() * 4 + 256; whole == Whole::Overflow; size *= 4)
+                whole = decodeWhole(codec, in, size, out, d);
+            if (whole == Whole::Done) return;
         }
         decodeGrowing(codec, in, std::max(in.size() * 4, kStep), out, d);
     });
     if (d.noMemory) return PyErr_NoMemory();
-    PyObject* bytes = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(out.bytes),
-                                                static_cast<Py_ssize_t>(d.produced));
+    PyObject* bytes = out.toBytes(d.produced);
     if (bytes == nullptr) return nullptr;
     return Py_BuildValue("(iNK)", static_cast<int>(d.status), bytes, static_cast<unsigned long long>(d.consumed));
 }
@@ -190,22 +215,17 @@ PyObject* pack(PyObject*, PyObject* args) {
         const int status = codec == PLOXEN_LZS ? PLOXEN_NO_MEMORY : PLOXEN_INVALID_ARGUMENT;
         return Py_BuildValue("(iy#)", status, "", Py_ssize_t{0});
     }
-    std::vector<uint8_t> out;
-    try {
-        out.resize(bound);
-    } catch (const std::bad_alloc&) {
-        return PyErr_NoMemory();
-    }
+    GrowingOutput out;
+    if (!out.resize(bound)) return PyErr_NoMemory();
     size_t produced = 0;
     ploxen_status status = PLOXEN_OK;
     runReleased(in.view.len, [&] {
-        status = codec == PLOXEN_LZS
-                     ? ploxen_lzs_pack(in.data(), in.size(), out.data(), out.size(), &options, &produced)
+        status = codec == PLOXEN_LZS ? ploxen_lzs_pack(in.data(), in.size(), out.bytes, out.size, &options, &produced)
                  : codec == PLOXEN_DCL
-                     ? ploxen_dcl_implode(in.data(), in.size(), out.data(), out.size(), &options, &produced)
+                     ? ploxen_dcl_implode(in.data(), in.size(), out.bytes, out.size, &options, &produced)
                      : PLOXEN_INVALID_ARGUMENT;
     });
-    PyObject* bytes = bytesOf(out, produced);
+    PyObject* bytes = out.toBytes(produced);
     if (bytes == nullptr) return nullptr;
     return Py_BuildValue("(iN)", static_cast<int>(status), bytes);
 }
@@ -249,16 +269,25 @@ struct StreamObject {
     PyObject_HEAD
     ploxen_unpacker* unpacker;
     ploxen_packer* packer;
+    PyThread_type_lock lock;  // held around every call into the native coder
 };
 
 void streamDealloc(PyObject* self) {
     auto* s = reinterpret_cast<StreamObject*>(self);
     ploxen_unpacker_free(s->unpacker);
     ploxen_packer_free(s->packer);
+    if (s->lock != nullptr) PyThread_free_lock(s->lock);
     PyTypeObject* type = Py_TYPE(self);
     auto freeSlot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
     freeSlot(self);
     Py_DECREF(type);
+}
+
+// The object's lock, made at its first initialisation (under the
+// interpreter lock, so once); null with MemoryError set when it can't be.
+PyThread_type_lock streamLock(StreamObject* s) {
+    if (s->lock == nullptr && (s->lock = PyThread_allocate_lock()) == nullptr) PyErr_NoMemory();
+    return s->lock;
 }
 
 // Unpacker(codec)
@@ -266,9 +295,14 @@ int unpackerInit(PyObject* self, PyObject* args, PyObject*) {
     int codec = 0;
     if (!PyArg_ParseTuple(args, "i", &codec)) return -1;
     auto* s = reinterpret_cast<StreamObject*>(self);
-    ploxen_unpacker_free(s->unpacker);
-    s->unpacker = nullptr;
-    const ploxen_status status = ploxen_unpacker_create(codec, &s->unpacker);
+    if (streamLock(s) == nullptr) return -1;
+    ploxen_status status = PLOXEN_OK;
+    {
+        HeldLock held(s->lock);
+        ploxen_unpacker_free(s->unpacker);
+        s->unpacker = nullptr;
+        status = ploxen_unpacker_create(codec, &s->unpacker);
+    }
     return status == PLOXEN_OK || setRefusal(status) ? 0 : -1;
 }
 
@@ -279,34 +313,41 @@ PyObject* unpackerStep(PyObject* self, PyObject* args) {
     Py_ssize_t room = 0;
     int last = 0;
     if (!PyArg_ParseTuple(args, "Onp", &data, &room, &last)) return nullptr;
-    auto* s = reinterpret_cast<StreamObject*>(self);
-    if (s->unpacker == nullptr) {
-        PyErr_SetString(PyExc_ValueError, "unpacker not initialised");
+    if (room < 0) {
+        PyErr_SetString(PyExc_ValueError, "the room for output is a size in bytes");
         return nullptr;
     }
+    auto* s = reinterpret_cast<StreamObject*>(self);
     HeldBuffer in;
     if (!takeBuffer(data, in)) return nullptr;
-    std::vector<uint8_t> out;
-    try {
-        out.resize(static_cast<size_t>(room));
-    } catch (const std::bad_alloc&) {
-        return PyErr_NoMemory();
+    GrowingOutput out;
+    if (!out.resize(static_cast<size_t>(room))) return PyErr_NoMemory();
+    if (s->lock == nullptr) {
+        PyErr_SetString(PyExc_ValueError, "unpacker not initialised");
+        return nullptr;
     }
     size_t taken = 0;
     size_t made = 0;
     ploxen_stream_step step{};
     step.struct_size = sizeof step;
     ploxen_status status = PLOXEN_OK;
-    runReleased(std::max(in.view.len, room), [&] {
-        // Until the output is full, the input is all taken, or the stream ends.
-        do {
-            status = ploxen_unpacker_step(s->unpacker, in.data() + taken, in.size() - taken, out.data() + made,
-                                          out.size() - made, last, &step);
-            taken += step.consumed;
-            made += step.produced;
-        } while (!step.finished && made < out.size() && (step.consumed != 0 || step.produced != 0));
-    });
-    PyObject* bytes = bytesOf(out, made);
+    {
+        HeldLock held(s->lock);
+        if (s->unpacker == nullptr) {
+            PyErr_SetString(PyExc_ValueError, "unpacker not initialised");
+            return nullptr;
+        }
+        runReleased(std::max(in.view.len, room), [&] {
+            // Until the output is full, the input is all taken, or the stream ends.
+            do {
+                status = ploxen_unpacker_step(s->unpacker, in.data() + taken, in.size() - taken, out.bytes + made,
+                                              static_cast<size_t>(room) - made, last, &step);
+                taken += step.consumed;
+                made += step.produced;
+            } while (!step.finished && made < static_cast<size_t>(room) && (step.consumed != 0 || step.produced != 0));
+        });
+    }
+    PyObject* bytes = out.toBytes(made);
     if (bytes == nullptr) return nullptr;
     return Py_BuildValue("(inNO)", static_cast<int>(status), static_cast<Py_ssize_t>(taken), bytes,
                          step.finished ? Py_True : Py_False);
@@ -317,8 +358,12 @@ PyObject* streamTotals(PyObject* self, PyObject*) {
     auto* s = reinterpret_cast<StreamObject*>(self);
     ploxen_stream_totals totals{};
     totals.struct_size = sizeof totals;
-    const ploxen_status status = s->unpacker != nullptr ? ploxen_unpacker_totals(s->unpacker, &totals)
-                                                        : ploxen_packer_totals(s->packer, &totals);
+    ploxen_status status = PLOXEN_INVALID_ARGUMENT;
+    if (s->lock != nullptr) {
+        HeldLock held(s->lock);
+        status = s->unpacker != nullptr ? ploxen_unpacker_totals(s->unpacker, &totals)
+                                        : ploxen_packer_totals(s->packer, &totals);
+    }
     if (status != PLOXEN_OK) {
         setRefusal(status);
         return nullptr;
@@ -335,14 +380,19 @@ int packerInit(PyObject* self, PyObject* args, PyObject*) {
     unsigned int dictionary = 0;
     if (!PyArg_ParseTuple(args, "iiiI", &codec, &level, &coded, &dictionary)) return -1;
     auto* s = reinterpret_cast<StreamObject*>(self);
-    ploxen_packer_free(s->packer);
-    s->packer = nullptr;
+    if (streamLock(s) == nullptr) return -1;
     ploxen_pack_options options{};
     options.struct_size = sizeof options;
     options.level = level;
     options.coded_literals = coded;
     options.dictionary_size = dictionary;
-    const ploxen_status status = ploxen_packer_create(codec, &options, &s->packer);
+    ploxen_status status = PLOXEN_OK;
+    {
+        HeldLock held(s->lock);
+        ploxen_packer_free(s->packer);
+        s->packer = nullptr;
+        status = ploxen_packer_create(codec, &options, &s->packer);
+    }
     return status == PLOXEN_OK || setRefusal(status) ? 0 : -1;
 }
 
@@ -353,41 +403,50 @@ PyObject* packerStep(PyObject* self, PyObject* args) {
     int last = 0;
     if (!PyArg_ParseTuple(args, "Op", &data, &last)) return nullptr;
     auto* s = reinterpret_cast<StreamObject*>(self);
-    if (s->packer == nullptr) {
+    HeldBuffer in;
+    if (!takeBuffer(data, in)) return nullptr;
+    if (s->lock == nullptr) {
         PyErr_SetString(PyExc_ValueError, "packer not initialised");
         return nullptr;
     }
-    HeldBuffer in;
-    if (!takeBuffer(data, in)) return nullptr;
-    std::vector<uint8_t> out;
+    GrowingOutput out;
     size_t made = 0;
     bool noMemory = false;
     ploxen_status status = PLOXEN_OK;
-    runReleased(in.view.len, [&] {
-        try {
-            out.resize(in.size() / 2 + kStep);
+    {
+        HeldLock held(s->lock);
+        if (s->packer == nullptr) {
+            PyErr_SetString(PyExc_ValueError, "packer not initialised");
+            return nullptr;
+        }
+        runReleased(in.view.len, [&] {
+            if (!out.resize(in.size() / 2 + kStep)) {
+                noMemory = true;
+                return;
+            }
             size_t taken = 0;
             ploxen_stream_step step{};
             step.struct_size = sizeof step;
             for (;;) {
-                if (out.size() - made < kStep) out.resize(out.size() * 2);
-                status = ploxen_packer_step(s->packer, in.data() + taken, in.size() - taken, out.data() + made,
-                                            out.size() - made, last, &step);
+                if (out.size - made < kStep && !out.resize(out.size * 2)) {
+                    noMemory = true;
+                    return;
+                }
+                status = ploxen_packer_step(s->packer, in.data() + taken, in.size() - taken, out.bytes + made,
+                                            out.size - made, last, &step);
                 taken += step.consumed;
                 made += step.produced;
                 if (status != PLOXEN_OK || step.finished) break;
                 if (!last && taken == in.size() && step.produced == 0) break;
             }
-        } catch (const std::bad_alloc&) {
-            noMemory = true;
-        }
-    });
+        });
+    }
     if (noMemory) return PyErr_NoMemory();
     if (status != PLOXEN_OK) {
         setRefusal(status);
         return nullptr;
     }
-    return bytesOf(out, made);
+    return out.toBytes(made);
 }
 
 PyMethodDef unpackerMethods[] = {
@@ -416,17 +475,24 @@ PyType_Spec packerSpec = {"ploxen._ploxen.Packer", sizeof(StreamObject), 0, Py_T
 
 // ---- Archives ----
 
+// Reads run with the interpreter lock released, on the native archive and
+// the volume's buffer; close() while reads are in progress only marks the
+// archive closed, and the last read to finish frees it. The counts are
+// touched only under the interpreter lock.
 struct ArchiveObject {
     PyObject_HEAD
     ploxen_archive* archive;
     PyObject* volumeBytes;  // the object whose buffer the archive reads, kept alive
     Py_buffer volumeView;
     bool volumeHeld;
+    Py_ssize_t readers;  // reads in progress
+    bool closing;        // closed while reads were in progress
 };
 
 void releaseArchive(ArchiveObject* a) {
     ploxen_archive_close(a->archive);
     a->archive = nullptr;
+    a->closing = false;
     if (a->volumeHeld) PyBuffer_Release(&a->volumeView);
     a->volumeHeld = false;
     Py_CLEAR(a->volumeBytes);
@@ -440,9 +506,17 @@ void archiveDealloc(PyObject* self) {
     Py_DECREF(type);
 }
 
+// A path as the file system takes it (its encoding, surrogate escapes
+// undone), refused with ValueError when it holds a NUL. Null on error.
+PyObject* fileSystemPath(PyObject* path) {
+    PyObject* encoded = nullptr;
+    if (!PyUnicode_FSConverter(path, &encoded)) return nullptr;
+    return encoded;
+}
+
 // Archive(map_path, map_bytes, volume_path, volume_bytes, map_format,
 // volume_format, unpacking, beside): paths as str or None, bytes as any
-// buffer or None. Raises nothing for a status: status() tells it.
+// buffer or None. Raises OSError((status, text)) for a refused opening.
 int archiveInit(PyObject* self, PyObject* args, PyObject*) {
     PyObject* mapPath = nullptr;
     PyObject* mapBytes = nullptr;
@@ -454,14 +528,26 @@ int archiveInit(PyObject* self, PyObject* args, PyObject*) {
                           &options.volume_format, &options.unpacking, &options.volume_beside_map))
         return -1;
     auto* a = reinterpret_cast<ArchiveObject*>(self);
+    if (a->readers > 0) {
+        PyErr_SetString(PyExc_RuntimeError, "the archive is being read");
+        return -1;
+    }
     releaseArchive(a);
     ploxen_status status = PLOXEN_OK;
     if (mapPath != Py_None) {
-        const char* map = PyUnicode_AsUTF8AndSize(mapPath, nullptr);
-        const char* volume = volumePath == Py_None ? nullptr : PyUnicode_AsUTF8AndSize(volumePath, nullptr);
-        if (map == nullptr || (volumePath != Py_None && volume == nullptr)) return -1;
-        Py_BEGIN_ALLOW_THREADS status = ploxen_archive_open(map, volume, &options, &a->archive);
+        PyObject* map = fileSystemPath(mapPath);
+        if (map == nullptr) return -1;
+        PyObject* volume = volumePath == Py_None ? nullptr : fileSystemPath(volumePath);
+        if (volumePath != Py_None && volume == nullptr) {
+            Py_DECREF(map);
+            return -1;
+        }
+        const char* mapName = PyBytes_AsString(map);
+        const char* volumeName = volume == nullptr ? nullptr : PyBytes_AsString(volume);
+        Py_BEGIN_ALLOW_THREADS status = ploxen_archive_open(mapName, volumeName, &options, &a->archive);
         Py_END_ALLOW_THREADS
+        Py_DECREF(map);
+        Py_XDECREF(volume);
     } else {
         HeldBuffer map;
         if (!takeBuffer(mapBytes, map)) return -1;
@@ -491,17 +577,36 @@ int archiveInit(PyObject* self, PyObject* args, PyObject*) {
 
 ploxen_archive* openArchive(PyObject* self) {
     auto* a = reinterpret_cast<ArchiveObject*>(self);
-    if (a->archive == nullptr) PyErr_SetString(PyExc_ValueError, "the archive is closed");
+    if (a->archive == nullptr || a->closing) {
+        PyErr_SetString(PyExc_ValueError, "the archive is closed");
+        return nullptr;
+    }
     return a->archive;
 }
 
+// A read in progress: the archive stays until the last one ends.
+struct ArchiveRead {
+    ArchiveObject* a;
+    explicit ArchiveRead(PyObject* self) : a(reinterpret_cast<ArchiveObject*>(self)) { ++a->readers; }
+    ArchiveRead(const ArchiveRead&) = delete;
+    ArchiveRead& operator=(const ArchiveRead&) = delete;
+    ~ArchiveRead() {
+        if (--a->readers == 0 && a->closing) releaseArchive(a);
+    }
+};
+
 PyObject* archiveClose(PyObject* self, PyObject*) {
-    releaseArchive(reinterpret_cast<ArchiveObject*>(self));
+    auto* a = reinterpret_cast<ArchiveObject*>(self);
+    if (a->readers > 0)
+        a->closing = a->archive != nullptr;
+    else
+        releaseArchive(a);
     Py_RETURN_NONE;
 }
 
 PyObject* archiveClosed(PyObject* self, PyObject*) {
-    return PyBool_FromLong(reinterpret_cast<ArchiveObject*>(self)->archive == nullptr);
+    auto* a = reinterpret_cast<ArchiveObject*>(self);
+    return PyBool_FromLong(a->archive == nullptr || a->closing);
 }
 
 // layout() -> (map_format, volume_format, unpacking, detected, entry_length, volume_name, has_volume)
@@ -511,9 +616,12 @@ PyObject* archiveLayout(PyObject* self, PyObject*) {
     ploxen_layout l{};
     l.struct_size = sizeof l;
     ploxen_archive_layout(archive, &l);
-    return Py_BuildValue("(iiiOisO)", l.map_format, l.volume_format, l.unpacking,
-                         l.map_format_detected ? Py_True : Py_False, l.entry_length,
-                         ploxen_archive_volume_name(archive), ploxen_archive_has_volume(archive) ? Py_True : Py_False);
+    // The volume's name as the file system gave it, as os.fsdecode() would.
+    PyObject* volumeName = PyUnicode_DecodeFSDefault(ploxen_archive_volume_name(archive));
+    if (volumeName == nullptr) return nullptr;
+    return Py_BuildValue("(iiiOiNO)", l.map_format, l.volume_format, l.unpacking,
+                         l.map_format_detected ? Py_True : Py_False, l.entry_length, volumeName,
+                         ploxen_archive_has_volume(archive) ? Py_True : Py_False);
 }
 
 // directories() -> [(type, offset, length, first_entry, entry_count, hole_bytes)]
@@ -538,25 +646,27 @@ PyObject* archiveDirectories(PyObject* self, PyObject*) {
     return list;
 }
 
-// entries() -> [(type, id, volume_offset, directory)]
-PyObject* archiveEntries(PyObject* self, PyObject*) {
+// entry_count() -> the number of entries the map lists
+PyObject* archiveEntryCount(PyObject* self, PyObject*) {
     ploxen_archive* archive = openArchive(self);
     if (archive == nullptr) return nullptr;
-    const size_t count = ploxen_archive_entry_count(archive);
-    PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
-    if (list == nullptr) return nullptr;
-    for (size_t i = 0; i < count; ++i) {
-        ploxen_entry e{};
-        e.struct_size = sizeof e;
-        ploxen_archive_entry(archive, i, &e);
-        PyObject* item = Py_BuildValue("(IIII)", e.type, e.id, e.volume_offset, e.directory);
-        if (item == nullptr) {
-            Py_DECREF(list);
-            return nullptr;
-        }
-        PyList_SetItem(list, static_cast<Py_ssize_t>(i), item);
+    return PyLong_FromSize_t(ploxen_archive_entry_count(archive));
+}
+
+// entry(index) -> (type, id, volume_offset, directory): one at a time, so
+// that a map listing millions costs only what is looked at.
+PyObject* archiveEntry(PyObject* self, PyObject* args) {
+    Py_ssize_t index = 0;
+    if (!PyArg_ParseTuple(args, "n", &index)) return nullptr;
+    ploxen_archive* archive = openArchive(self);
+    if (archive == nullptr) return nullptr;
+    ploxen_entry e{};
+    e.struct_size = sizeof e;
+    if (index < 0 || ploxen_archive_entry(archive, static_cast<size_t>(index), &e) != PLOXEN_OK) {
+        PyErr_SetString(PyExc_IndexError, "no such entry");
+        return nullptr;
     }
-    return list;
+    return Py_BuildValue("(IIII)", e.type, e.id, e.volume_offset, e.directory);
 }
 
 // find(type, id) -> index or -1
@@ -596,8 +706,11 @@ PyObject* archiveRead(PyObject* self, PyObject* args) {
     read.struct_size = sizeof read;
     void* buffer = nullptr;
     ploxen_status status = PLOXEN_OK;
-    Py_BEGIN_ALLOW_THREADS status = ploxen_entry_read_alloc(archive, static_cast<size_t>(index), &buffer, &read);
-    Py_END_ALLOW_THREADS
+    {
+        ArchiveRead reading(self);
+        Py_BEGIN_ALLOW_THREADS status = ploxen_entry_read_alloc(archive, static_cast<size_t>(index), &buffer, &read);
+        Py_END_ALLOW_THREADS
+    }
     PyObject* bytes = PyBytes_FromStringAndSize(buffer != nullptr ? static_cast<const char*>(buffer) : "",
                                                 static_cast<Py_ssize_t>(buffer != nullptr ? read.produced : 0));
     ploxen_free(buffer);
@@ -617,9 +730,12 @@ PyObject* archiveReadInto(PyObject* self, PyObject* args) {
     ploxen_entry_read read{};
     read.struct_size = sizeof read;
     ploxen_status status = PLOXEN_OK;
-    Py_BEGIN_ALLOW_THREADS status =
-        ploxen_entry_read_into(archive, static_cast<size_t>(index), out.view.buf, out.size(), &read);
-    Py_END_ALLOW_THREADS
+    {
+        ArchiveRead reading(self);
+        Py_BEGIN_ALLOW_THREADS status =
+            ploxen_entry_read_into(archive, static_cast<size_t>(index), out.view.buf, out.size(), &read);
+        Py_END_ALLOW_THREADS
+    }
     return Py_BuildValue("(inI)", static_cast<int>(status), static_cast<Py_ssize_t>(read.produced), read.unpacked_size);
 }
 
@@ -628,7 +744,8 @@ PyMethodDef archiveMethods[] = {
     {"closed", archiveClosed, METH_NOARGS, "closed() -> bool"},
     {"layout", archiveLayout, METH_NOARGS, "layout() -> tuple"},
     {"directories", archiveDirectories, METH_NOARGS, "directories() -> list"},
-    {"entries", archiveEntries, METH_NOARGS, "entries() -> list"},
+    {"entry_count", archiveEntryCount, METH_NOARGS, "entry_count() -> int"},
+    {"entry", archiveEntry, METH_VARARGS, "entry(index) -> (type, id, volume_offset, directory)"},
     {"find", archiveFind, METH_VARARGS, "find(type, id) -> index or -1"},
     {"header", archiveHeader, METH_VARARGS, "header(index) -> tuple"},
     {"read", archiveRead, METH_VARARGS, "read(index) -> (status, bytes, unpacked_size)"},

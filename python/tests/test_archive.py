@@ -1,5 +1,9 @@
+import copy
 import os
+import pickle
 import subprocess
+import sys
+import tracemalloc
 
 import pytest
 
@@ -123,3 +127,47 @@ def test_dbc_to_dbf():
     assert error.value.produced == bytes(header) + body
     with pytest.raises(ploxen.Error):
         ploxen.dbc_to_dbf(dbc[:20])
+
+
+def test_paths_as_open_takes_them_and_no_copies(tmp_path):
+    gen1 = os.path.join(SAMPLES, "gen1")
+    # A NUL ends no path silently.
+    with pytest.raises(ValueError):
+        ploxen.Archive(os.path.join(gen1, "resource.map") + "\0junk")
+    with pytest.raises(ValueError):
+        ploxen.Archive(os.path.join(gen1, "resource.map"), os.path.join(gen1, "resource.000") + "\0")
+    # A name that is not UTF-8 comes as open() gives it: surrogate escapes.
+    if os.name == "posix" and sys.getfilesystemencoding() == "utf-8":
+        folder = bytes(tmp_path) + b"/\xff\xfe"
+        os.mkdir(folder)
+        for name in ("resource.map", "resource.000"):
+            with open(os.path.join(gen1, name), "rb") as source, open(folder + b"/" + name.encode(), "wb") as copy_:
+                copy_.write(source.read())
+        with ploxen.Archive(os.fsdecode(folder + b"/resource.map")) as archive:
+            assert archive.read(3) == b"Hello, archive!\n"
+    archive = ploxen.Archive(os.path.join(gen1, "resource.map"))
+    for copier in (copy.copy, copy.deepcopy, pickle.dumps):
+        with pytest.raises(TypeError):
+            copier(archive)
+    assert archive.read(3) == b"Hello, archive!\n"
+
+
+def test_a_map_listing_millions_is_listed_as_it_is_looked_at():
+    # 255 directories, each starting one byte before the previous one's
+    # end: every directory reaches to the table's end, and the map lists
+    # millions of overlapping entries. Nothing is made until looked at.
+    start = 1000
+    table = bytearray()
+    for i in range(255):
+        table += bytes([0x80 + i % 20]) + (start - i).to_bytes(2, "little")
+    table += b"\xff" + (start - 255).to_bytes(2, "little")
+    tracemalloc.start()
+    archive = ploxen.Archive(bytes(table) + bytes(range(256)) * 260)
+    assert len(archive) > 1_000_000
+    last = archive.entries[-1]
+    assert last.position == len(archive) - 1
+    assert archive.entries[len(archive) // 2].position == len(archive) // 2
+    assert tracemalloc.get_traced_memory()[1] < 1 << 20
+    tracemalloc.stop()
+    with pytest.raises(IndexError):
+        archive.entries[len(archive)]

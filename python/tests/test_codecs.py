@@ -1,4 +1,7 @@
+import copy
 import itertools
+import pickle
+import sys
 
 import pytest
 
@@ -133,3 +136,56 @@ def test_incremental_packer_gives_the_one_shot_bytes(format, chunk):
 def test_version():
     assert ploxen.__version__ == ploxen.library_version == "1.1.0"
     assert ploxen.Status(15).text
+
+
+@pytest.mark.parametrize("format", ["dcl", "lzs"])
+@pytest.mark.parametrize("tail_length", [65, 70000, 100000])
+@pytest.mark.parametrize("chunk", [1000, 65536, 1 << 20])
+def test_every_byte_after_the_end_is_unused_data(format, tail_length, chunk):
+    # The decoder stages up to 64 KiB of input ahead of what it decodes:
+    # whatever it took past the end marker comes back.
+    data = DATA["binary"]
+    packed = ploxen.implode(data) if format == "dcl" else ploxen.lzs_pack(data)
+    tail = binary_bytes(tail_length, seed=9)
+    stream = packed + tail
+    unpacker = ploxen.Unpacker(format)
+    out, start = [], 0
+    while not unpacker.eof:
+        out.append(unpacker.decompress(stream[start:start + chunk]))
+        start += chunk
+    assert b"".join(out) == data
+    assert unpacker.unused_data + stream[start:] == tail
+
+
+def test_max_length_is_a_limit_not_a_size():
+    data = DATA["text"][:1200]
+    packed = ploxen.implode(data)
+    for limit in (2**33, sys.maxsize):
+        unpacker = ploxen.Unpacker()
+        assert unpacker.decompress(packed, max_length=limit) == data
+        assert unpacker.eof
+
+
+def test_hints_and_claims_larger_than_memory():
+    data = DATA["text"]
+    # A hint is a guess: one that can't be allocated costs only regrowing.
+    assert ploxen.explode(ploxen.implode(data), size_hint=2**50) == data
+    assert ploxen.lzs_unpack(ploxen.lzs_pack(data), size_hint=2**50) == data
+    # A DBC header claiming 2^32 - 1 records is a damaged file, not a lack of memory.
+    header = bytearray(64)
+    header[4:8] = (2**32 - 1).to_bytes(4, "little")
+    header[8:10] = (64).to_bytes(2, "little")
+    header[10:12] = (60000).to_bytes(2, "little")
+    with pytest.raises(ploxen.Error) as error:
+        ploxen.dbc_to_dbf(bytes(header) + bytes(4) + ploxen.implode(b"x" * 1000))
+    assert error.value.status == ploxen.Status.SIZE_MISMATCH
+
+
+def test_native_objects_refuse_to_be_copied_and_wrong_sizes():
+    for thing in (ploxen.Unpacker(), ploxen.Packer()):
+        for copier in (copy.copy, copy.deepcopy, pickle.dumps):
+            with pytest.raises(TypeError):
+                copier(thing)
+    # The private step call checks its sizes instead of ending the interpreter.
+    with pytest.raises(ValueError):
+        ploxen.Unpacker()._inner.step(b"", -1, False)

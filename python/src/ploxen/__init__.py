@@ -14,16 +14,17 @@ decoded before the damage in `produced`, so nothing decoded is lost.
 from __future__ import annotations
 
 import builtins
+import collections
 import enum
 import io
 import os
-from typing import IO, Any, Iterator, NamedTuple, Optional, Union, cast
+from typing import IO, Any, Iterator, NamedTuple, Optional, Sequence, Union, cast, overload
 
 from . import _ploxen
 
 __all__ = [
     "Status", "Error", "explode", "implode", "lzs_unpack", "lzs_pack", "Unpacker", "Packer", "PloxenFile",
-    "open", "Archive", "Directory", "Entry", "EntryHeader", "Layout", "dbc_to_dbf", "library_version",
+    "open", "Archive", "Directory", "Entry", "Entries", "EntryHeader", "Layout", "dbc_to_dbf", "library_version",
     "type_name", "type_extension",
 ]
 
@@ -77,6 +78,10 @@ class Error(Exception):
         self.produced = produced
         message = f"{where}: {self.text}" if where else self.text
         super().__init__(message)
+
+
+def _refuse_deepcopy(self: object, memo: object) -> Any:
+    raise TypeError(f"a {type(self).__name__} can't be copied: it holds a native object")
 
 
 def _check(status: int, produced: bytes = b"", where: str = "") -> None:
@@ -152,11 +157,23 @@ class Unpacker:
         self._inner = _ploxen.Unpacker(_CODECS[format])
         self._pending = b""        # input given and not yet taken
         self._taken = 0            # input bytes taken by the decoder
-        self._recent = b""         # the last bytes taken, for unused_data
-        self._recent_start = 0     # where they start in the input
+        # The decoder stages input ahead of what it has decoded, so the
+        # bytes after a stream's end may have been taken over several
+        # calls: the inputs they came in are kept, as (bytes, count taken
+        # from its front), until more than the staging holds came after.
+        self._recent: collections.deque[tuple[bytes, int]] = collections.deque()
+        self._recent_length = 0
         self._eof = False
         self._needs_input = True
         self._unused = b""
+
+    def __copy__(self) -> "Unpacker":
+        raise TypeError("an Unpacker can't be copied: it holds one stream's native decoder")
+
+    __deepcopy__ = _refuse_deepcopy
+
+    def __reduce__(self) -> Any:
+        raise TypeError("an Unpacker can't be pickled")
 
     @property
     def eof(self) -> bool:
@@ -181,15 +198,18 @@ class Unpacker:
         if self._eof:
             raise EOFError("the stream has already ended")
         pending = self._pending + bytes(data) if self._pending else bytes(data)
-        room = max_length if max_length >= 0 else max(65536, 4 * len(pending))
+        # Output is asked for in pieces of a size the input suggests, never
+        # more than max_length allows: max_length is a limit, not a size.
+        piece = max(65536, 4 * len(pending))
+        room = max_length if max_length >= 0 else -1
         pieces: list[bytes] = []
         while True:
-            pending, finished, taken = self._step(pending, room, False, pieces)
-            if max_length >= 0:
+            pending, finished, taken = self._step(pending, piece if room < 0 else min(room, piece), False, pieces)
+            if room >= 0:
                 room -= len(pieces[-1])
             if finished:
                 break
-            if (max_length >= 0 and room == 0) or not pieces[-1] and (not pending or not taken):
+            if room == 0 or not pieces[-1] and (not pending or not taken):
                 self._pending = pending
                 break
         result = b"".join(pieces)
@@ -225,26 +245,30 @@ class Unpacker:
             self._finish(pending)
         return pending, finished, taken
 
-    # The decoder reads a few bytes ahead of the item it decodes, so the
-    # bytes after a stream's end may have been taken over several calls:
-    # the last ones taken are kept to give them back.
-    _KEPT = 64
+    # More than the decoder stages at once (64 KiB).
+    _KEPT = 1 << 17
 
     def _took(self, data: bytes, count: int) -> None:
-        """Notes that the first `count` bytes of `data` were taken, keeping
-        only the last of them."""
-        recent = self._recent + data[max(0, count - self._KEPT):count]
-        if len(recent) > self._KEPT:
-            recent = recent[-self._KEPT:]
+        """Notes that the first `count` bytes of `data` were taken."""
         self._taken += count
-        self._recent, self._recent_start = recent, self._taken - len(recent)
+        self._recent.append((data, count))
+        self._recent_length += count
+        while self._recent_length - self._recent[0][1] >= self._KEPT:
+            self._recent_length -= self._recent.popleft()[1]
 
     def _finish(self, pending: bytes) -> None:
-        # The decoder may read a few bytes past the end marker; the totals
-        # say where the stream stopped.
+        # The totals say where the stream stopped; what was taken past that
+        # is the start of the unused data.
         stopped = self._inner.totals()[0]
-        read_ahead = self._recent[stopped - self._recent_start:] if stopped >= self._recent_start else b""
-        self._unused = read_ahead + pending
+        ahead = self._taken - stopped
+        tail: list[bytes] = []
+        for data, count in reversed(self._recent):
+            if ahead <= 0:
+                break
+            tail.append(data[max(0, count - ahead):count])
+            ahead -= count
+        self._unused = b"".join(reversed(tail)) + pending
+        self._recent.clear()
         self._pending = b""
         self._eof = True
         self._needs_input = False
@@ -261,6 +285,14 @@ class Packer:
         coded, dictionary = _dcl_options(literals, dictionary)
         self._inner = _ploxen.Packer(_CODECS[format], _level(level), coded, dictionary)
         self._flushed = False
+
+    def __copy__(self) -> "Packer":
+        raise TypeError("a Packer can't be copied: it holds one stream's native encoder")
+
+    __deepcopy__ = _refuse_deepcopy
+
+    def __reduce__(self) -> Any:
+        raise TypeError("a Packer can't be pickled")
 
     def compress(self, data: Buffer) -> bytes:
         if self._flushed:
@@ -431,6 +463,39 @@ class EntryHeader(NamedTuple):
     volume_short: bool
 
 
+class Entries(Sequence[Entry]):
+    """An archive's entries in map order, each made when it is looked at."""
+
+    def __init__(self, inner: _ploxen.Archive, directories: list[Directory]) -> None:
+        self._inner = inner
+        self._length: int = inner.entry_count()
+        self._types = {d.type: (d.type_name, type_extension(d.type)) for d in directories}
+
+    def __len__(self) -> int:
+        return self._length
+
+    @overload
+    def __getitem__(self, index: int) -> Entry: ...
+
+    @overload
+    def __getitem__(self, index: slice) -> list[Entry]: ...
+
+    def __getitem__(self, index: Union[int, slice]) -> Union[Entry, list[Entry]]:
+        if isinstance(index, slice):
+            return [self[i] for i in range(*index.indices(self._length))]
+        position = index.__index__()
+        if position < 0:
+            position += self._length
+        if not 0 <= position < self._length:
+            raise IndexError("entry index out of range")
+        type_byte, id, offset, directory = self._inner.entry(position)
+        name, extension = self._types[type_byte]
+        return Entry(position, type_byte, name, extension, id, offset, directory)
+
+    def __repr__(self) -> str:
+        return f"<{self._length} entries>"
+
+
 def type_name(type_byte: int) -> Optional[str]:
     """The type name of a directory type byte, or None."""
     return _ploxen_type(type_byte)[0]
@@ -498,8 +563,17 @@ class Archive:
         layout = self._inner.layout()
         self.layout = Layout(layout[0], layout[1], "dcl" if layout[2] == _DCL else "lzs", *layout[3:])
         self.directories = [Directory(d[0], type_name(d[0]), *d[1:]) for d in self._inner.directories()]
-        self.entries = [Entry(i, e[0], type_name(e[0]), type_extension(e[0]), e[1], e[2], e[3])
-                        for i, e in enumerate(self._inner.entries())]
+        self.entries: Sequence[Entry] = Entries(self._inner, self.directories)
+        """The entries in map order, made as they are looked at: a file that
+        is no map can list millions."""
+
+    def __copy__(self) -> "Archive":
+        raise TypeError("an Archive can't be copied: open the files again for a second one")
+
+    __deepcopy__ = _refuse_deepcopy
+
+    def __reduce__(self) -> Any:
+        raise TypeError("an Archive can't be pickled: open the files again in the other process")
 
     def __enter__(self) -> "Archive":
         return self
