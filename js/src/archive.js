@@ -11,14 +11,24 @@ const GENERATIONS = { auto: 0, 1: 1, 32: 32 };
 const CODECS = { auto: 0, lzs: 1, dcl: 2 };
 const CODEC_NAMES = { 1: 'lzs', 2: 'dcl' };
 
+// A map holds type bytes (top bit included) and 16-bit ids: anything else
+// is a caller's mistake, not a name to make.
+function inRange(value, largest, what) {
+  if (!Number.isInteger(value) || value < 0 || value > largest) {
+    throw new RangeError(`${what} must be a whole number from 0 to ${largest}, not ${value}`);
+  }
+  return value;
+}
+const typeByteOf = (value) => inRange(value, 0xff, 'a type byte');
+
 /** The type name of a directory type byte (top bit included), or null. */
 export function typeName(typeByte) {
-  return cString(c.ploxen_type_name(typeByte & 0xff));
+  return cString(c.ploxen_type_name(typeByteOf(typeByte)));
 }
 
 /** The three-letter extension of a type byte, or null. */
 export function typeExtension(typeByte) {
-  return cString(c.ploxen_type_extension(typeByte & 0xff));
+  return cString(c.ploxen_type_extension(typeByteOf(typeByte)));
 }
 
 /** The volume's name a generation (1 or 32) uses when none is given: "resource.000" or "reszeb.000". */
@@ -28,9 +38,11 @@ export function defaultVolumeName(generation) {
 
 /** The name the program saves an entry under: "<id>.<extension>". */
 export function outputFileName(id, typeByte) {
+  inRange(id, 0xffff, 'an id');
+  typeByteOf(typeByte);
   const name = allocate(16);
   try {
-    c.ploxen_output_file_name(id, typeByte & 0xff, name, 16);
+    c.ploxen_output_file_name(id, typeByte, name, 16);
     return cString(name);
   } finally {
     release(name);
@@ -39,9 +51,10 @@ export function outputFileName(id, typeByte) {
 
 /** The type header the program writes before a saved entry with /h. */
 export function typeHeader(typeByte) {
+  typeByteOf(typeByte);
   const header = allocate(26);
   try {
-    return copyOut(header, c.ploxen_type_header(typeByte & 0xff, header) >>> 0);
+    return copyOut(header, c.ploxen_type_header(typeByte, header) >>> 0);
   } finally {
     release(header);
   }
@@ -99,7 +112,8 @@ function hintText(hint, layout) {
 
 /**
  * An archive opened from bytes. Its volume's bytes stay in the module's
- * memory until close().
+ * memory until close(). Entries are made when first asked for: a file that
+ * is no map can list millions (see hints() before listing).
  */
 export class Archive {
   #native;
@@ -107,6 +121,8 @@ export class Archive {
   #tallies;
   #tallied = new Set();
   #token = {};
+  #entries = null;
+  #types = null;
 
   /**
    * @internal use openArchive(). Takes the native archive, the copy of the
@@ -120,7 +136,7 @@ export class Archive {
     try {
       this.layout = this.#readLayout();
       this.directories = this.#readDirectories();
-      this.entries = this.#readEntries();
+      this.entryCount = c.ploxen_archive_entry_count(native) >>> 0;
     } catch (error) {
       Archive.#free(native, volume, tallies);
       throw error;
@@ -187,27 +203,41 @@ export class Archive {
     }
   }
 
-  #readEntries() {
+  /** Every entry in map order, made at the first call. */
+  get entries() {
+    if (!this.#entries) {
+      const list = [];
+      for (let i = 0; i < this.entryCount; ++i) list.push(this.#readEntry(i));
+      this.#entries = Object.freeze(list);
+    }
+    return this.#entries;
+  }
+
+  /** One entry by its index, without listing the others. */
+  entry(index) {
+    if (!Number.isInteger(index) || index < 0 || index >= this.entryCount) {
+      throw new RangeError('no such entry in this archive');
+    }
+    return this.#entries ? this.#entries[index] : this.#readEntry(index);
+  }
+
+  #readEntry(index) {
     const e = newStruct('ploxen_entry');
     try {
-      const list = [];
-      const types = new Map(this.directories.map((d) => [d.type, { name: d.typeName, extension: typeExtension(d.type) }]));
-      for (let i = 0, n = c.ploxen_archive_entry_count(this.#native) >>> 0; i < n; ++i) {
-        c.ploxen_archive_entry(this.#native, i, e);
-        const type = get(e, 'ploxen_entry.type');
-        const id = get(e, 'ploxen_entry.id');
-        list.push(Object.freeze({
-          index: i,
-          type,
-          typeName: types.get(type).name,
-          extension: types.get(type).extension,
-          id,
-          offset: get(e, 'ploxen_entry.volume_offset'),
-          directory: get(e, 'ploxen_entry.directory'),
-          fileName: outputFileName(id, type),
-        }));
-      }
-      return Object.freeze(list);
+      c.ploxen_archive_entry(this.#open(), index, e);
+      this.#types ??= new Map(this.directories.map((d) => [d.type, { name: d.typeName, extension: typeExtension(d.type) }]));
+      const type = get(e, 'ploxen_entry.type');
+      const id = get(e, 'ploxen_entry.id');
+      return Object.freeze({
+        index,
+        type,
+        typeName: this.#types.get(type).name,
+        extension: this.#types.get(type).extension,
+        id,
+        offset: get(e, 'ploxen_entry.volume_offset'),
+        directory: get(e, 'ploxen_entry.directory'),
+        fileName: outputFileName(id, type),
+      });
     } finally {
       release(e);
     }
@@ -218,7 +248,7 @@ export class Archive {
     const index = allocate(4);
     try {
       if (c.ploxen_archive_find_entry(this.#open(), type & 0xff, id & 0xffff, index) !== Status.OK) return undefined;
-      return this.entries[word(index)];
+      return this.entry(word(index));
     } finally {
       release(index);
     }
@@ -233,7 +263,7 @@ export class Archive {
    */
   read(entry, { withHeader = false } = {}) {
     const index = typeof entry === 'number' ? entry : entry?.index;
-    if (!Number.isInteger(index) || index < 0 || index >= this.entries.length) {
+    if (!Number.isInteger(index) || index < 0 || index >= this.entryCount) {
       throw new RangeError('no such entry in this archive');
     }
     const native = this.#open();
@@ -244,7 +274,7 @@ export class Archive {
       const status = c.ploxen_entry_read_alloc(native, index, output, r);
       buffer = word(output);
       const produced = get(r, 'ploxen_entry_read.produced');
-      const header = withHeader ? typeHeader(this.entries[index].type) : new Uint8Array(0);
+      const header = withHeader ? typeHeader(this.entry(index).type) : new Uint8Array(0);
       const bytes = new Uint8Array(header.length + produced);
       bytes.set(header);
       if (buffer) bytes.set(copyOut(buffer, produced), header.length);

@@ -201,10 +201,54 @@ function coder(kind, codec, settings, what, inputRoom = CHUNK, outputRoom = CHUN
   return state;
 }
 
+// Whether this runtime tells a transformer that its stream was cancelled
+// or aborted (the `cancel` hook came to the Streams standard in 2023; Node
+// 18, for one, lacks it). The hook is called at once when it is there.
+const hasCancelHook = (() => {
+  let called = false;
+  new TransformStream({ cancel() { called = true; } }).readable.cancel();
+  return called;
+})();
+
+// A runtime without the hook gets the two ends wrapped: the wrappers hear
+// the cancel and the abort, free the native coder, and pass them on.
+function freeOnCancel(stream, free) {
+  const reader = stream.readable.getReader();
+  const writer = stream.writable.getWriter();
+  const readable = new ReadableStream({
+    async pull(controller) {
+      const { value, done } = await reader.read();
+      if (done) controller.close();
+      else controller.enqueue(value);
+    },
+    cancel(reason) {
+      free();
+      return reader.cancel(reason);
+    },
+  }, { highWaterMark: 0 });
+  const writable = new WritableStream({
+    write: (chunk) => writer.write(chunk),
+    close: () => writer.close(),
+    abort(reason) {
+      free();
+      return writer.abort(reason);
+    },
+  });
+  Object.defineProperty(stream, 'readable', { value: readable });
+  Object.defineProperty(stream, 'writable', { value: writable });
+}
+
 class CoderStream extends TransformStream {
   constructor(kind, codec, settings, what) {
     const state = coder(kind, codec, settings, what);
     const token = {};
+    // Frees the native coder as soon as the stream is done with, however
+    // it ends: its memory is the module's, which never shrinks, and a
+    // garbage collection may come too late.
+    const free = () => {
+      state.free();
+      forgotten.unregister(token);
+    };
     super({
       transform(chunk, controller) {
         // A stream that has ended ignores what follows it.
@@ -214,8 +258,7 @@ class CoderStream extends TransformStream {
             state.feed(bytes.subarray(at, at + CHUNK), false, controller);
           }
         } catch (error) {
-          state.free();
-          forgotten.unregister(token);
+          free();
           throw error;
         }
       },
@@ -223,12 +266,13 @@ class CoderStream extends TransformStream {
         try {
           if (!state.finished) state.feed(new Uint8Array(0), true, controller);
         } finally {
-          state.free();
-          forgotten.unregister(token);
+          free();
         }
       },
+      cancel: free,
     });
     forgotten.register(this, state.free, token);
+    if (!hasCancelHook) freeOnCancel(this, free);
   }
 }
 

@@ -146,7 +146,15 @@ export declare class Archive {
   private constructor();
   readonly layout: Layout;
   readonly directories: readonly Directory[];
+  /** How many entries the map lists. */
+  readonly entryCount: number;
+  /**
+   * Every entry in map order, made at the first use: a file that is no map
+   * can list millions, so look at hints() first.
+   */
   readonly entries: readonly Entry[];
+  /** One entry by its index, without making the others. */
+  entry(index: number): Entry;
   /** The first entry with this type byte (top bit included) and id. */
   find(type: number, id: number): Entry | undefined;
   /** Reads an entry; never throws for a damaged one. */
@@ -161,6 +169,7 @@ export declare function openArchive(map: Bytes, volume: Bytes | null, options?: 
 
 export declare function typeName(typeByte: number): string | null;
 export declare function typeExtension(typeByte: number): string | null;
+/** "<id>.<extension>"; a RangeError for an id outside 0 to 65535 or a type byte outside 0 to 255. */
 export declare function outputFileName(id: number, typeByte: number): string;
 export declare function typeHeader(typeByte: number): Uint8Array;
 /** The volume's name a generation uses when none is given: "resource.000" (1) or "reszeb.000" (32). */

@@ -3,6 +3,8 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import v8 from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import * as ploxen from '../src/index.js';
 import {
   sample, buildArchive, textLike, ploxenProgram, programSaves, listedDirectories, listedEntries,
@@ -117,4 +119,45 @@ test('hints name the setting to try, in words', () => {
   const [mapHint] = notAMap.hints();
   assert.equal(mapHint.kind, 'not-a-map');
   assert.match(mapHint.text, /does not look like a resource map/);
+});
+
+test('archives left open are freed once collected', async () => {
+  // Twenty 256 MiB volumes are more than the module's 4 GiB: only archives
+  // freed by the garbage collector leave room for the next.
+  v8.setFlagsFromString('--expose-gc');
+  const gc = runInNewContext('gc');
+  const { map } = sample(1);
+  const volume = new Uint8Array(256 << 20);
+  for (let i = 0; i < 20; ++i) {
+    assert.equal(ploxen.openArchive(map, volume).entryCount, 6);
+    gc();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  }
+});
+
+test('a map that lists millions opens at once and lists only what is asked for', () => {
+  // 255 directories, each starting one byte before the previous one: each
+  // wraps around to reach 64 KiB on, and the map lists 3,342,285 entries.
+  const start = 1000;
+  const bytes = new Uint8Array(start + 65536);
+  for (let i = 0; i < 255; ++i) bytes.set([0x80 + (i % 20), (start - i) & 0xff, (start - i) >> 8], 3 * i);
+  bytes.set([0xff, (start - 255) & 0xff, (start - 255) >> 8], 3 * 255);
+  const archive = ploxen.openArchive(bytes, null);
+  assert.equal(archive.hints()[0].kind, 'not-a-map');
+  assert.equal(archive.entryCount, 3342285);
+  const last = archive.entry(archive.entryCount - 1);
+  assert.equal(last.index, archive.entryCount - 1);
+  assert.equal(archive.find(last.type, last.id).type, last.type);
+  assert.throws(() => archive.entry(archive.entryCount), RangeError);
+  archive.close();
+  assert.throws(() => archive.entry(0), /closed/);
+});
+
+test('names are made only from ids and type bytes a map can hold', () => {
+  assert.equal(ploxen.outputFileName(65535, 0x80), '65535.v56');
+  for (const [id, type] of [[70000, 0x80], [-1, 0x10], [1.5, 0x80], [1, 256], [1, -1], ['1', 0x80]]) {
+    assert.throws(() => ploxen.outputFileName(id, type), RangeError, `${id}, ${type}`);
+  }
+  assert.throws(() => ploxen.typeHeader(0x180), RangeError);
+  assert.throws(() => ploxen.typeName(-1), RangeError);
 });

@@ -91,3 +91,34 @@ test('memory stays bounded whatever the stream\'s size', async () => {
   assert.equal(total, 96 << 20);
   assert.ok(c.memory.buffer.byteLength - before <= 8 << 20, `grew by ${c.memory.buffer.byteLength - before}`);
 });
+
+test('a cancelled or aborted stream frees its native coder at once', async () => {
+  // The module's memory never shrinks: coders left for the garbage
+  // collector exhaust it within a few thousand streams (each holds about
+  // 700 KiB), so this loop runs without one and must stay flat.
+  const before = c.memory.buffer.byteLength;
+  const packed = ploxen.implode(textLike(1 << 16, 5));
+  for (let i = 0; i < 6000; ++i) {
+    const stream = i % 2 ? new ploxen.ExplodeStream() : new ploxen.LzsUnpackStream();
+    if (i % 3 === 0) {
+      await stream.readable.cancel('enough');
+    } else {
+      const writer = stream.writable.getWriter();
+      if (i % 3 === 1) writer.write(packed).catch(() => {});
+      await writer.abort('stopped');
+    }
+  }
+  for (let i = 0; i < 1600; ++i) {
+    const stream = i % 2 ? new ploxen.ImplodeStream({ level: 9 }) : new ploxen.LzsPackStream({ level: 9 });
+    if (i % 2) await stream.readable.cancel();
+    else await stream.writable.abort();
+  }
+  assert.ok(c.memory.buffer.byteLength - before <= 64 << 20, `grew by ${c.memory.buffer.byteLength - before}`);
+  // A stream cancelled after it ended, or ended after a cancel, frees nothing twice.
+  const data = textLike(5000, 6);
+  const ended = new ploxen.ImplodeStream();
+  const out = await through(ended, data, 1000);
+  await ended.readable.cancel().catch(() => {});
+  assert.deepEqual(ploxen.explode(out), data);
+  assert.deepEqual(ploxen.explode(ploxen.implode(data)), data);
+});

@@ -134,13 +134,28 @@ async function showArchive() {
   $('summary').textContent = `${state.files.map.name}: map format ${layout.mapFormat}`
     + `${layout.mapFormatDetected ? ' (detected)' : ''}, volume format ${layout.volumeFormat}, `
     + `unpacking ${layout.unpacking.toUpperCase()}; ${count(archive.directories.length, 'directory', 'directories')}, `
-    + `${count(archive.entries.length, 'entry', 'entries')}; volume `
+    + `${count(archive.entryCount, 'entry', 'entries')}; volume `
     + (state.volumeName ? `${state.volumeName} (${layout.volumeSize} bytes)` : 'not given: entries list but cannot be read');
   fillTypeFilter(archive);
   state.reads = [];
-  // The table is drawn once every entry was read: redrawn at each step of
-  // the progress bar, a large one would cost more than the reading.
   $('entries').tBodies[0].replaceChildren();
+  $('notes').replaceChildren();
+  // A file judged not to be a map can list millions of entries: the
+  // judgement comes first, and the listing only when asked for.
+  const notAMap = archive.hints().find((hint) => hint.kind === 'not-a-map');
+  if (notAMap) {
+    const button = document.createElement('button');
+    button.textContent = `List its ${count(archive.entryCount, 'entry', 'entries')} anyway`;
+    button.addEventListener('click', () => listEntries(archive));
+    showNotes(archive, button);
+    return;
+  }
+  await listEntries(archive);
+}
+
+// The table is drawn once every entry was read: redrawn at each step of
+// the progress bar, a large one would cost more than the reading.
+async function listEntries(archive) {
   if (await readEveryEntry(archive)) showNotes(archive);
 }
 
@@ -230,7 +245,7 @@ function breather() {
 // False when another opening took the archive's place meanwhile.
 async function readEveryEntry(archive) {
   const progress = $('progress');
-  const total = archive.entries.length;
+  const total = archive.entryCount;
   progress.classList.toggle('hidden', total < 200);
   const breathe = breather();
   for (const entry of archive.entries) {
@@ -245,7 +260,8 @@ async function readEveryEntry(archive) {
   return true;
 }
 
-function showNotes(archive) {
+// The hints and what the reading found; `action`, a control to show with the first note.
+function showNotes(archive, action = null) {
   const list = $('notes');
   list.replaceChildren();
   const damaged = state.reads.filter((read) => read?.damaged).length;
@@ -261,6 +277,7 @@ function showNotes(archive) {
     item.className = kind;
     list.append(item);
   }
+  if (action) list.firstElementChild?.append(' ', action);
 }
 
 const ZEROS = new Uint8Array(1 << 20);

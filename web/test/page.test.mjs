@@ -188,3 +188,20 @@ test('the packed-file tab packs and unpacks, from the keyboard', { skip }, async
     { timeout: 15000 });
   assert.ok((await page.$eval('#stream-result', (p) => p.textContent)).endsWith(`from 0 to ${imploded.length + 5}.`));
 });
+
+test('a file that is no map is judged before anything is listed, and listed only when asked', { skip }, async () => {
+  // 255 directories each starting one byte before the previous one: the
+  // map lists 3,342,285 entries, which the page must not list unasked.
+  const start = 1000;
+  const bytes = new Uint8Array(start + 65536);
+  for (let i = 0; i < 255; ++i) bytes.set([0x80 + (i % 20), (start - i) & 0xff, (start - i) >> 8], 3 * i);
+  bytes.set([0xff, (start - 255) & 0xff, (start - 255) >> 8], 3 * 255);
+  const path = join(work, 'wrapping.map');
+  writeFileSync(path, bytes);
+  await (await page.$('#pick-files')).uploadFile(path);
+  await page.waitForFunction(() => document.querySelector('#notes').textContent.includes('does not look like a resource map'),
+    { timeout: 15000 });
+  assert.match(await page.$eval('#notes', (list) => list.textContent), /List its 3342285 entries anyway/);
+  assert.equal(await page.$$eval('#entries tbody tr', (rows) => rows.length), 0);
+  assert.match(await page.$eval('#summary', (p) => p.textContent), /3342285 entries/);
+});
