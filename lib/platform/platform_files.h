@@ -67,7 +67,7 @@ FileIdentity identityOfStream(std::FILE* stream);
 // What an output name reached when it was opened.
 enum class Reached {
     NewFile,      // a regular file this run created
-    RegularFile,  // an existing regular file, emptied by takeOver()
+    RegularFile,  // an existing regular file, emptied (setSize 0) before the first byte
     Device,       // a character device or a FIFO (or a pipe or console): written as it is
     BlockDevice,  // written in place, never emptied
 };
@@ -107,15 +107,6 @@ bool setSize(OutputFile& file, uint64_t size);
 // made or emptied is removed too (only while its path still reaches the
 // file written). False (errno set) when the close fails.
 bool closeOutput(OutputFile& file, bool remove);
-
-// Empties an existing regular file before the run's first byte: from then
-// on it is the run's own. Anything else is left as it is.
-inline bool takeOver(OutputFile& file) {
-    if (file.reached != Reached::RegularFile || file.owned) return true;
-    if (!setSize(file, 0)) return false;
-    file.owned = true;
-    return true;
-}
 
 // Closes a finished output. False (errno set) when the close fails: a file
 // the run made or emptied is then removed.

@@ -33,6 +33,30 @@ std::string pathOf(const char* name) {
 
 bool sameIdentity(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// Where a chain of links that ends at nothing ends: the name the last link
+// holds, as a path from here. Empty (errno set) when the chain is too long
+// or a link can't be read.
+std::string danglingTarget(const char* name) {
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat seen;
+        if (lstat(path.c_str(), &seen) != 0) return errno == ENOENT ? path : std::string();
+        if (!S_ISLNK(seen.st_mode)) return path;  // made meanwhile: the exclusive open says so
+        std::string target(static_cast<size_t>(seen.st_size > 0 ? seen.st_size : 255) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<size_t>(length) >= target.size()) {
+            if (length >= 0) errno = ENAMETOOLONG;
+            return std::string();
+        }
+        target.resize(static_cast<size_t>(length));
+        // A relative target is relative to the link's own folder.
+        const size_t slash = path.rfind('/');
+        path = target.front() == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+    errno = ELOOP;
+    return std::string();
+}
+
 OutputFile newFile(int fd, const char* name) {
     OutputFile file;
     file.handle = fd;
@@ -148,11 +172,17 @@ Refusal openOutput(const char* name, const OpenRules& rules, OutputFile& file) {
     struct stat seen;
     if (stat(name, &seen) != 0) {
         if (errno != ENOENT) return Refusal::System;
-        // A link to nothing: writing through it makes the file it names.
-        fd = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0) return Refusal::System;
-        file = newFile(fd, name);
-        return Refusal::None;
+        // A link to nothing: writing through it makes the file it names,
+        // created exclusively where the links end. A file that appeared
+        // there meanwhile is not the run's: it is looked at as any other.
+        const std::string target = danglingTarget(name);
+        if (target.empty()) return Refusal::System;
+        fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            file = newFile(fd, target.c_str());
+            return Refusal::None;
+        }
+        if (errno != EEXIST || stat(name, &seen) != 0) return Refusal::System;
     }
     if (S_ISDIR(seen.st_mode)) return Refusal::Directory;
     if (S_ISSOCK(seen.st_mode)) return Refusal::Socket;

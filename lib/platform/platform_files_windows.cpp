@@ -162,20 +162,30 @@ std::string pathOf(HANDLE handle, const char* name) {
 }
 
 // Outputs share deletion, so that a file can be removed while it is open:
-// its name goes at once, the file with its last handle.
-void removeOwned(const OutputFile& file) {
-    if (file.owned) DeleteFileW(toUtf16(file.path.c_str()).c_str());
+// its name goes at once, the file with its last handle. The name is removed
+// only while it still reaches the file written (`written`, its identity):
+// never another file that took the name meanwhile.
+void removeOwned(const OutputFile& file, const FileIdentity& written) {
+    if (!file.owned || !written.known) return;
+    const std::wstring path = toUtf16(file.path.c_str());
+    const HANDLE named = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (named == INVALID_HANDLE_VALUE) return;
+    const bool same = identityOfHandle(reinterpret_cast<intptr_t>(named)) == written;
+    CloseHandle(named);
+    if (same) DeleteFileW(path.c_str());
 }
 
 }  // namespace
 
 bool closeOutput(OutputFile& file, bool remove) {
-    if (remove) removeOwned(file);
+    const FileIdentity written = file.owned ? identityOfHandle(file.handle) : FileIdentity{};
+    if (remove) removeOwned(file, written);
     const bool closed = CloseHandle(handleOf(file)) != 0;
     if (!closed) {
         setErrnoFromSystem();
         const int closeError = errno;
-        if (!remove) removeOwned(file);
+        if (!remove) removeOwned(file, written);
         errno = closeError;
     }
     file.handle = -1;

@@ -22,7 +22,8 @@ void removeOutputOnInterrupt();
 // platform::openOutput, and a file the run made is guarded from then on.
 Refusal openOutput(const char* name, const OpenRules& rules, OutputFile& file);
 
-// platform::takeOver, and an emptied file is guarded from then on.
+// Empties an existing regular file before the run's first byte: from then
+// on it is the run's own, and guarded. Anything else is left as it is.
 bool takeOver(OutputFile& file);
 
 // The output is finished: no longer guarded, then closed (a failed close
