@@ -6,7 +6,7 @@
 // process's signals.
 #pragma once
 
-#include "platform_files.h"
+#include "platform_outputs.h"
 
 namespace ploxen::output {
 
