@@ -25,6 +25,24 @@ install(TARGETS ploxen_shared EXPORT ploxenTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(TARGETS ploxen_static EXPORT ploxenTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+
+# Packages carry no debugging information in the static library and no
+# compiler notes (.comment) in any binary, as Debian's own do; cpack strips
+# the rest.
+option(PLOXEN_PACKAGE_STRIP "Strip what installs as a distribution's packages do" OFF)
+if(PLOXEN_PACKAGE_STRIP AND CMAKE_STRIP)
+  foreach(installed_component
+      "development:${CMAKE_INSTALL_LIBDIR}/libploxen.a:--strip-debug"
+      "runtime:${CMAKE_INSTALL_LIBDIR}/libploxen.so.${PROJECT_VERSION}:"
+      "program:${PLOXEN_PROGRAM_DIR}/ploxen:" "program:${PLOXEN_PROGRAM_DIR}/ploxen-stream:")
+    string(REPLACE ":" ";" parts "${installed_component}")
+    list(GET parts 0 component)
+    list(GET parts 1 file)
+    list(GET parts 2 how)
+    install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" ${how} --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\" COMMAND_ERROR_IS_FATAL ANY)" COMPONENT ${component})
+  endforeach()
+endif()
 install(FILES
     include/ploxen/export.h
     include/ploxen/ploxen.h
@@ -41,28 +59,42 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ploxenConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/ploxenConfig.cmake ${PROJECT_BINARY_DIR}/ploxenConfigVersion.cmake
   DESTINATION ${PLOXEN_CMAKE_DIR} COMPONENT development)
 
-# pkg-config finds the prefix from where the file lies, so the tree can move.
+# The prefix in the pkg-config files: by default found from where the file
+# lies, so that an installed tree can move; a distribution's packages give
+# their prefix (/usr), so that pkg-config leaves out the system's folders.
 file(RELATIVE_PATH PLOXEN_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-# A static link (pkg-config --static) also takes the C++ run-time and the
-# definition that selects the static library's declarations.
+set(PLOXEN_PC_PREFIX "\${pcfiledir}/${PLOXEN_PC_TO_PREFIX}" CACHE STRING
+  "The prefix the pkg-config files name (default: relative to where they lie)")
+# Two modules: ploxen links the shared library (pkg-config --static adds the
+# C++ run-time and the static library's definition, for a link that names
+# libploxen.a itself); ploxen-static links the static library, so that the
+# program needs no libploxen.so.
 list(TRANSFORM PLOXEN_CXX_RUNTIME PREPEND -l OUTPUT_VARIABLE PLOXEN_PC_PRIVATE_LIBS)
 list(JOIN PLOXEN_PC_PRIVATE_LIBS " " PLOXEN_PC_PRIVATE_LIBS)
-configure_file(cmake/ploxen.pc.in ${PROJECT_BINARY_DIR}/ploxen.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/ploxen.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+foreach(module ploxen ploxen-static)
+  configure_file(cmake/${module}.pc.in ${PROJECT_BINARY_DIR}/${module}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${module}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT development)
+endforeach()
+
+# The manual pages, with the build's version.
+foreach(manual ploxen ploxen-stream)
+  configure_file(doc/${manual}.1.in ${PROJECT_BINARY_DIR}/${manual}.1 @ONLY)
+endforeach()
 
 if(WIN32)
   # For someone at a Command Prompt: a README of its own and the manual as
   # plain text, without hyphenation, both with CR LF line ends.
   find_program(GROFF groff REQUIRED)
   add_custom_command(OUTPUT ploxen.txt ploxen-stream.txt README.txt
-    COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen.1 > ploxen-lf.txt
+    COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${PROJECT_BINARY_DIR}/ploxen.1 > ploxen-lf.txt
     COMMAND ${CMAKE_COMMAND} -DIN=ploxen-lf.txt -DOUT=ploxen.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
-    COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen-stream.1 > ploxen-stream-lf.txt
+    COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${PROJECT_BINARY_DIR}/ploxen-stream.1 > ploxen-stream-lf.txt
     COMMAND ${CMAKE_COMMAND} -DIN=ploxen-stream-lf.txt -DOUT=ploxen-stream.txt
             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
     COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/doc/README-windows.txt -DOUT=README.txt
             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
-    DEPENDS doc/ploxen.1 doc/ploxen-stream.1 doc/README-windows.txt cmake/crlf.cmake
+    DEPENDS ${PROJECT_BINARY_DIR}/ploxen.1 ${PROJECT_BINARY_DIR}/ploxen-stream.1 doc/README-windows.txt cmake/crlf.cmake
     COMMENT "Writing the manuals and the README as Windows text")
   add_custom_target(windows_text ALL DEPENDS ploxen.txt ploxen-stream.txt README.txt)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/ploxen.txt ${PROJECT_BINARY_DIR}/ploxen-stream.txt
@@ -72,10 +104,10 @@ else()
   # and a copyright file and changelog in each package's doc folder.
   configure_file(doc/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
   add_custom_command(OUTPUT ploxen.1.gz ploxen-stream.1.gz changelog.gz
-    COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen.1 > ploxen.1.gz
-    COMMAND gzip -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/doc/ploxen-stream.1 > ploxen-stream.1.gz
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/ploxen.1 > ploxen.1.gz
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/ploxen-stream.1 > ploxen-stream.1.gz
     COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/changelog > changelog.gz
-    DEPENDS doc/ploxen.1 doc/ploxen-stream.1 ${PROJECT_BINARY_DIR}/changelog
+    DEPENDS ${PROJECT_BINARY_DIR}/ploxen.1 ${PROJECT_BINARY_DIR}/ploxen-stream.1 ${PROJECT_BINARY_DIR}/changelog
     COMMENT "Compressing the manual pages and the changelog")
   add_custom_target(compressed_docs ALL DEPENDS ploxen.1.gz ploxen-stream.1.gz changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/ploxen.1.gz ${PROJECT_BINARY_DIR}/ploxen-stream.1.gz

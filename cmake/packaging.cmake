@@ -40,12 +40,13 @@ LZS and DCL streams from files and pipes, in the manner of gzip.")
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   # dpkg runs ldconfig through the trigger, so the scripts cpack writes to
-  # call it are taken out once the packages are made.
+  # call it are taken out once the packages are made, and the library
+  # packages are marked Multi-Arch: same (cmake/debian/finish_packages.cmake).
   # The symbols file lists every name of the C interface with the version
   # that brought it; CI checks the built library against it.
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/triggers ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/symbols)
-  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/drop_ldconfig_scripts.cmake)
+  set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/cmake/debian/finish_packages.cmake)
   set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
 "game resource archive reader and LZS and DCL codec library
 libploxen reads a game engine's two-file resource archive (generations 1

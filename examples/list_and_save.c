@@ -14,8 +14,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s <map> <volume> [entry number]\n", argv[0]);
         return 2;
     }
-    /* The library run with must have the major version compiled against. */
-    if (!ploxen_version_compatible(PLOXEN_VERSION_NUMBER)) {
+    /* The library run with must be the one compiled against or a later one
+     * of the same major version. */
+    if (!PLOXEN_VERSION_CHECK()) {
         fprintf(stderr, "%s: built for libploxen %s, found %s\n", argv[0], PLOXEN_VERSION_TEXT, ploxen_version());
         return 1;
     }

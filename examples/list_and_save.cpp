@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <map> <volume> [entry number]\n", argv[0]);
         return 2;
     }
-    if (!ploxen::versionCompatible()) {
+    if (!ploxen::versionCheck()) {
         std::fprintf(stderr, "%s: built for libploxen %s, found %s\n", argv[0], PLOXEN_VERSION_TEXT,
                      ploxen::versionText());
         return 1;

@@ -23,9 +23,12 @@ static int failed = 0;
 static void test_version_and_texts(void) {
     int s;
     CHECK(strcmp(ploxen_version(), PLOXEN_VERSION_TEXT) == 0);
-    CHECK(ploxen_version_number() == PLOXEN_VERSION_NUMBER && PLOXEN_VERSION_NUMBER == 10100);
+    CHECK(ploxen_version_number() == PLOXEN_VERSION_NUMBER && PLOXEN_VERSION_NUMBER == 10200);
     CHECK(ploxen_version_compatible(PLOXEN_VERSION_NUMBER) == 1 && ploxen_version_compatible(10203) == 1);
     CHECK(ploxen_version_compatible(20000) == 0 && ploxen_version_compatible(9999) == 0);
+    CHECK(PLOXEN_VERSION_CHECK() == 1 && ploxen_version_at_least(1, 0) == 1);
+    CHECK(ploxen_version_at_least(1, PLOXEN_VERSION_MINOR + 1) == 0 && ploxen_version_at_least(2, 0) == 0);
+    CHECK(ploxen_version_at_least(0, 9) == 0);
     CHECK(strcmp(ploxen_status_text(99), "unknown status") == 0);
     CHECK(ploxen_status_is_decoder_fault(PLOXEN_UNKNOWN_DISTANCE) == 1);
     CHECK(ploxen_status_is_decoder_fault(PLOXEN_SIZE_MISMATCH) == 0);
@@ -482,7 +485,9 @@ static void test_pointer_contracts(void) {
     /* A NULL archive: the buffer pointer is cleared and the read says why. */
     CHECK(ploxen_entry_read_alloc(NULL, 0, &bytes, &read) == PLOXEN_INVALID_ARGUMENT);
     CHECK(bytes == NULL && read.status == PLOXEN_INVALID_ARGUMENT && read.produced == 0);
+    read.status = PLOXEN_OK;
     CHECK(ploxen_entry_read_alloc(NULL, 0, NULL, &read) == PLOXEN_INVALID_ARGUMENT);
+    CHECK(read.status == PLOXEN_INVALID_ARGUMENT);
     CHECK(ploxen_entry_read_into(NULL, 0, out, sizeof out, &read) == PLOXEN_INVALID_ARGUMENT);
     CHECK(read.status == PLOXEN_INVALID_ARGUMENT);
     CHECK(ploxen_lzs_pack("ab", 2, out, sizeof out, NULL, NULL) == PLOXEN_INVALID_ARGUMENT);
@@ -502,6 +507,12 @@ static void test_pointer_contracts(void) {
     CHECK(unsized.status == 0 && unsized.produced == 0);
     /* Optional structs may be NULL. */
     CHECK(ploxen_entry_read_into(archive, 0, out, sizeof out, NULL) == PLOXEN_SIZE_MISMATCH);
+    /* The buffer addresses are for a lack of memory alone: never an
+     * address freed since. */
+    read.packed_buffer = read.output_buffer = 1;
+    CHECK(ploxen_entry_read_alloc(archive, 0, &bytes, &read) == PLOXEN_SIZE_MISMATCH);
+    CHECK(bytes != NULL && read.packed_buffer == 0 && read.output_buffer == 0);
+    ploxen_free(bytes);
     CHECK(ploxen_archive_volume_size(archive, &size) == PLOXEN_OK && size == sizeof volume);
     ploxen_archive_close(archive);
     CHECK(ploxen_archive_open_memory(gen32_map, sizeof gen32_map, NULL, 0, NULL, &archive) == PLOXEN_OK);
@@ -549,6 +560,20 @@ static void test_shorter_structs(const char* source) {
     CHECK(place.s.older.produced == 3 && place.s.older.consumed == sizeof dcl_abc && place.s.older.literal_mode == 0);
     CHECK(untouched((const uint8_t*)&place + sizeof(older_decode_result),
                     sizeof place - sizeof(older_decode_result)));
+
+    /* A newer caller's larger struct comes back with the size the library
+     * filled, and the bytes past it as the caller left them. */
+    {
+        struct {
+            ploxen_decode_result known;
+            int64_t added_later;
+        } newer;
+        memset(&newer, 0xA5, sizeof newer);
+        newer.known.struct_size = sizeof newer;
+        CHECK(ploxen_dcl_explode(dcl_abc, sizeof dcl_abc, out, sizeof out, &newer.known) == PLOXEN_OK);
+        CHECK(newer.known.struct_size == sizeof(ploxen_decode_result) && newer.known.produced == 3);
+        CHECK(untouched((const uint8_t*)&newer.added_later, sizeof newer.added_later));
+    }
 
     /* Past the older options, 1 would ask for the volume beside the map. */
     snprintf(map, sizeof map, "%s/samples/gen1/resource.map", source);

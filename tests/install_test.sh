@@ -47,11 +47,27 @@ PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c99 -Wall -Wextra -Werror -o "$scratch
 if command -v c++ >/dev/null; then
   c++ -std=c++17 -Wall -Wextra -pedantic -Werror -fsyntax-only -I"$prefix/include" "$source/examples/list_and_save.cpp"
 fi
-# Static, with what pkg-config --static adds: the static library's
+# Static, through the ploxen-static module: the static library, its
 # definition and the C++ run-time, linked by the C compiler.
-PKG_CONFIG_PATH=$libdir/pkgconfig cc -std=c99 -Wall -Wextra -Werror -o "$scratch/example/list_and_save_c_static" \
-  "$source/examples/list_and_save.c" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --static --cflags ploxen) \
-  "$libdir/libploxen.a" $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --static --libs-only-l ploxen | sed 's/-lploxen//')
+export PKG_CONFIG_PATH=$libdir/pkgconfig
+cc -std=c99 -Wall -Wextra -Werror -o "$scratch/example/list_and_save_c_static" \
+  "$source/examples/list_and_save.c" $(pkg-config --cflags --libs ploxen-static)
+# The static library inside a shared object (a plugin, a language's
+# extension module), which a program then loads.
+cat >"$scratch/plugin.c" <<'END'
+#include <ploxen/ploxen.h>
+const char* plugin_library_version(void) { return ploxen_version(); }
+END
+cat >"$scratch/host.c" <<'END'
+#include <stdio.h>
+const char* plugin_library_version(void);
+int main(void) { return puts(plugin_library_version()) < 0; }
+END
+cc -shared -fPIC -o "$scratch/libplugin.so" "$scratch/plugin.c" $(pkg-config --cflags --libs ploxen-static)
+cc -o "$scratch/host" "$scratch/host.c" -L"$scratch" -lplugin
+[ "$(LD_LIBRARY_PATH=$scratch "$scratch/host")" = "$(sed -n 's/^Version: //p' "$libdir/pkgconfig/ploxen.pc")" ] ||
+  { echo "a plugin built on the static library did not run"; exit 1; }
+! ldd "$scratch/libplugin.so" | grep -q libploxen || { echo "the plugin needs the shared library"; exit 1; }
 # A project that knows only C, linking the static target.
 mkdir -p "$scratch/c-only"
 cat >"$scratch/c-only/CMakeLists.txt" <<END
@@ -61,6 +77,10 @@ find_package(ploxen 1 REQUIRED)
 add_executable(list_and_save_c_cmake "$source/examples/list_and_save.c")
 target_link_libraries(list_and_save_c_cmake PRIVATE ploxen::ploxen_static)
 END
+cat >>"$scratch/c-only/CMakeLists.txt" <<END
+add_library(plugin MODULE "$scratch/plugin.c")
+target_link_libraries(plugin PRIVATE ploxen::ploxen_static)
+END
 cmake -S "$scratch/c-only" -B "$scratch/c-only/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$scratch/c-only/build" >/dev/null
 cp "$scratch/c-only/build/list_and_save_c_cmake" "$scratch/example/"
@@ -68,9 +88,60 @@ for static in list_and_save_c_static list_and_save_c_cmake; do
   ! ldd "$scratch/example/$static" | grep -q libploxen || { echo "$static links the shared library"; exit 1; }
 done
 
-# Only the C interface is exported (and the version node of its names).
-others=$(nm -D --defined-only "$libdir/libploxen.so" | awk '{print $3}' | grep -v -e '^ploxen_' -e '^PLOXEN_1$' || true)
+# Only the C interface is exported (and the version nodes of its names).
+others=$(nm -D --defined-only "$libdir/libploxen.so" | awk '{print $3}' | grep -v -e '^ploxen_' -e '^PLOXEN_1\(\.[0-9]*\)\?$' || true)
 [ -z "$others" ] || { echo "the shared library exports more than the C interface:"; echo "$others"; exit 1; }
+
+# What the library calls: no unwinding (it is built without exceptions)
+# and nothing that creates, empties or removes a file (outputs are the
+# programs'). Other compilers, processors and sanitizers bring calls of
+# their own, so the list is checked on the release build of g++ for x86-64.
+if [ "$(uname -m)" = x86_64 ] && grep -q '^CMAKE_CXX_COMPILER_ID:.*=GNU$\|^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" &&
+  [ "$(grep -c '^CMAKE_CXX_COMPILER_ID:.*=GNU$\|^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt")" = 2 ]; then
+  imported=$(nm -D --undefined-only "$libdir/libploxen.so" | awk '{print $2}' | sed 's/@.*//')
+  forbidden=$(grep -x -E '_Unwind_Resume|__cxa_throw|__cxa_begin_catch|__gxx_personality_v0|unlink|unlinkat|remove|rename|renameat|ftruncate(64)?|truncate(64)?|creat(64)?|write|fopen(64)?|mkstemp(64)?' <<<"$imported" || true)
+  [ -z "$forbidden" ] || { echo "the shared library calls what it must not:"; echo "$forbidden"; exit 1; }
+fi
+
+# Symbol versions: each minor release's names in a node of their own.
+# Libraries as 1.0.0 and 1.1.0 exported them are linked here from the
+# installed static library with those releases' version scripts.
+sed -n 's/^ \(ploxen_[a-z0-9_]*\)@PLOXEN_1 1\.0\.0$/\1;/p' "$source/cmake/debian/symbols" >"$scratch/names-1.0"
+printf 'PLOXEN_1 {\n global:\n%s\n local: *;\n};\n' "$(cat "$scratch/names-1.0")" >"$scratch/as-1.0.version"
+printf 'PLOXEN_1 {\n global: ploxen_*;\n local: *;\n};\n' >"$scratch/as-1.1.version"
+for release in 1.0 1.1; do
+  mkdir -p "$scratch/lib-$release"
+  c++ -shared -o "$scratch/lib-$release/libploxen.so.1" -Wl,-soname,libploxen.so.1 -Wl,--whole-archive \
+    "$libdir/libploxen.a" -Wl,--no-whole-archive -Wl,--version-script="$scratch/as-$release.version"
+  ln -sf libploxen.so.1 "$scratch/lib-$release/libploxen.so"
+done
+cat >"$scratch/uses-1.1.c" <<'END'
+#include <stdio.h>
+#include <ploxen/ploxen.h>
+int main(void) { return printf("ran: %d\n", ploxen_tally_decoding(NULL, NULL)) < 0; }
+END
+cc -o "$scratch/uses-1.1-built-on-this" "$scratch/uses-1.1.c" $(pkg-config --cflags --libs ploxen)
+cc -o "$scratch/uses-1.1-built-on-1.1.0" "$scratch/uses-1.1.c" -I"$prefix/include" -L"$scratch/lib-1.1" -lploxen
+# A program built against this library, on a 1.0 library: refused by the
+# loader, which names the version missing, before it runs.
+set +e
+refused=$(LD_LIBRARY_PATH=$scratch/lib-1.0 "$scratch/uses-1.1-built-on-this" 2>&1)
+status=$?
+set -e
+[ "$status" != 0 ] && grep -q "PLOXEN_1.1' not found" <<<"$refused" && ! grep -q "ran:" <<<"$refused" ||
+  { echo "a program needing 1.1 ran on a 1.0 library (status $status):"; echo "$refused"; exit 1; }
+# A program built against 1.1.0 (its names in PLOXEN_1) runs on this library.
+[ "$(LD_LIBRARY_PATH=$libdir "$scratch/uses-1.1-built-on-1.1.0")" = "ran: 12" ] ||
+  { echo "a program built against 1.1.0 does not run on this library"; exit 1; }
+# A program that needs nothing newer than 1.0 runs on the 1.0 library.
+cat >"$scratch/uses-1.0.c" <<'END'
+#include <stdio.h>
+#include <ploxen/ploxen.h>
+int main(void) { return printf("%d\n", ploxen_version_compatible(PLOXEN_VERSION_NUMBER)) < 0; }
+END
+cc -o "$scratch/uses-1.0" "$scratch/uses-1.0.c" $(pkg-config --cflags --libs ploxen)
+[ "$(LD_LIBRARY_PATH=$scratch/lib-1.0 "$scratch/uses-1.0")" = 1 ] ||
+  { echo "a program needing only 1.0 does not run on a 1.0 library"; exit 1; }
 
 mkdir -p "$scratch/by-program" "$scratch/by-c" "$scratch/by-cpp" "$scratch/by-c_static" "$scratch/by-c_cmake"
 (cd "$scratch/by-program" && "$prefix/bin/ploxen" "/n$source/samples/gen1/resource.000" \

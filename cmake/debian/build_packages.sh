@@ -30,7 +30,7 @@ cppflags=$(flags CPPFLAGS)
 ldflags=$(flags LDFLAGS)
 
 cmake -S "$source" -B "$build" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
-  -DPLOXEN_PROGRAMS_SHARED=ON -DPLOXEN_TESTS=OFF -DPLOXEN_BENCHMARKS=OFF \
+  -DPLOXEN_PROGRAMS_SHARED=ON -DPLOXEN_TESTS=OFF -DPLOXEN_BENCHMARKS=OFF -DPLOXEN_PC_PREFIX=/usr -DPLOXEN_PACKAGE_STRIP=ON \
   -DCMAKE_C_FLAGS="$(flags CFLAGS) $cppflags" -DCMAKE_CXX_FLAGS="$(flags CXXFLAGS) $cppflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" "$@" >/dev/null
 cmake --build "$build" -j2

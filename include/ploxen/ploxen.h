@@ -22,8 +22,11 @@
  *   passing it, to be read or filled. The library reads and writes no byte
  *   past that size: fields a caller does not know take their defaults when
  *   read and are not written, so a program built against an older header
- *   works with a newer library, and the other way round. A struct_size
- *   below 4 (say, a struct left zeroed) gives PLOXEN_INVALID_ARGUMENT.
+ *   works with a newer library, and the other way round. A struct the
+ *   library fills comes back with struct_size set to the bytes it filled
+ *   (the smaller of the two sizes), so a newer caller can tell which fields
+ *   an older library left alone. A struct_size below 4 (say, a struct left
+ *   zeroed) gives PLOXEN_INVALID_ARGUMENT.
  *   Fields are laid out without gaps before the last.
  * - Handles are opaque. An open archive is never changed, so any number of
  *   threads may read it and decode at once; an unpacker or packer is used
@@ -89,12 +92,34 @@ PLOXEN_API int ploxen_status_is_decoder_fault(int status);
 /* ---- Versions ----
  * PLOXEN_VERSION_NUMBER (version.h) is the version compiled against,
  * major * 10000 + minor * 100 + patch; these give the library's at run
- * time. A program checks at start that the two share the major version:
- *     if (!ploxen_version_compatible(PLOXEN_VERSION_NUMBER)) ...          */
+ * time. A program checks at start that the library is the one it was
+ * built for or a later one of the same major version:
+ *     if (!PLOXEN_VERSION_CHECK()) ...
+ *
+ * Each minor release's functions carry a symbol version of their own
+ * (PLOXEN_1 for 1.0, PLOXEN_1.1, PLOXEN_1.2, each inheriting the one
+ * before), so that on ELF systems (Linux, the BSDs) the loader refuses a
+ * program built against a newer library than the one it finds, naming the
+ * missing version, before the program runs. The Windows DLL and the
+ * WebAssembly module have no symbol versions: there the check above is
+ * the only guard.
+ *
+ * An options struct is passed const, so the library can't say which of
+ * its fields it read: a field added in a minor release is read by that
+ * release and later ones (see each field), which the check above
+ * guarantees. Output structs come back with struct_size set to the bytes
+ * the library filled: the smaller of the caller's size and its own. */
 PLOXEN_API const char* ploxen_version(void);
 PLOXEN_API uint32_t ploxen_version_number(void);
-/* 1 when `compiled_version` has the library's major version, else 0. */
+/* 1 when `compiled_version` has the library's major version, else 0. It
+ * does not look at the minor version: prefer ploxen_version_at_least. */
 PLOXEN_API int ploxen_version_compatible(uint32_t compiled_version);
+/* 1 when the library has major version `major` and a minor version of at
+ * least `minor`, else 0. Since 1.2. */
+PLOXEN_API int ploxen_version_at_least(int major, int minor);
+/* Whether the library run with is the one compiled against or a later one
+ * of the same major version. */
+#define PLOXEN_VERSION_CHECK() ploxen_version_at_least(PLOXEN_VERSION_MAJOR, PLOXEN_VERSION_MINOR)
 
 /* ---- Generations and codecs ---- */
 
@@ -295,7 +320,8 @@ typedef struct ploxen_entry_read {
     int32_t dictionary_bits;
     /* ploxen_entry_read_alloc on PLOXEN_NO_MEMORY: the addresses of the
      * buffers asked for (packed bytes first, then output), 0 for one not
-     * obtained; for messages only, as both are released by then. */
+     * obtained; for messages only, as both are released by then. 0 on
+     * every other return. */
     uintptr_t packed_buffer;
     uintptr_t output_buffer;
 } ploxen_entry_read;
@@ -389,10 +415,11 @@ PLOXEN_API ploxen_status ploxen_entry_read_into(const ploxen_archive* archive, s
                                                 size_t output_size, ploxen_entry_read* read);
 
 /* The same into a buffer the library allocates, of the unpacked size (at
- * least one byte). `*output` is set on every return but for a NULL `output`:
- * to a buffer whenever the status is PLOXEN_OK or bytes were produced (the
- * caller then releases it with ploxen_free), else to NULL. `read` is
- * optional, and filled on every return. */
+ * least one byte). `*output` is set on every return but for a NULL `output`
+ * (PLOXEN_INVALID_ARGUMENT): to a buffer whenever the status is PLOXEN_OK
+ * or bytes were produced (the caller then releases it with ploxen_free),
+ * else to NULL. `read` is optional, and filled on every return but for a
+ * struct_size below 4. */
 PLOXEN_API ploxen_status ploxen_entry_read_alloc(const ploxen_archive* archive, size_t index, void** output,
                                                  ploxen_entry_read* read);
 

@@ -1,8 +1,10 @@
 // libploxen, the C++ interface (C++17): a thin layer over the C interface
 // (ploxen.h), inline in this header, so that a program built with any C++
 // compiler and standard library can use it with the shared library, which
-// exports the C names alone. Nothing here throws; every call that can fail
-// returns a Status.
+// exports the C names alone. Every call that can fail returns a Status.
+// Nothing here throws, but for the three calls that return a std::vector
+// (archiveDirectories, archiveEntries, archiveHints), which allocate as
+// the standard library does: std::bad_alloc where memory runs out.
 //
 // The archive: a map that indexes resources by type and id, and a volume
 // that holds each resource behind a short header, stored or packed. Two
@@ -74,6 +76,9 @@ inline const char* versionText() noexcept { return ploxen_version(); }
 inline uint32_t versionNumber() noexcept { return ploxen_version_number(); }
 // Whether the library run with has the major version this header has.
 inline bool versionCompatible() noexcept { return ploxen_version_compatible(PLOXEN_VERSION_NUMBER) == 1; }
+// Whether the library run with is this header's version or a later one of
+// the same major version: the check a program makes at start. Since 1.2.
+inline bool versionCheck() noexcept { return PLOXEN_VERSION_CHECK() == 1; }
 
 // ---- Generations and codecs ----
 

@@ -27,7 +27,7 @@ export declare class InputTooLargeError extends PloxenError {
 
 /** The largest input taken at once: 1 GiB. */
 export declare const LARGEST_INPUT: number;
-/** The library's version, as "1.1.0". */
+/** The library's version, as "1.2.0". */
 export declare const version: string;
 /** The library's short English text for a status. */
 export declare function statusText(status: number): string;

@@ -11,5 +11,5 @@ export {
   openArchive, Archive, typeName, typeExtension, outputFileName, typeHeader, defaultVolumeName,
 } from './archive.js';
 
-/** The library's version, as "1.1.0". */
+/** The library's version, as "1.2.0". */
 export const version = cString(c.ploxen_version());

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -30,7 +30,11 @@ test('npm pack makes a tarball that installs offline into an empty project and w
       if (typeof ExplodeStream !== 'function' || typeof openArchive !== 'function') throw new Error('exports');
       console.log(version);
     `);
-    assert.match(execFileSync(process.execPath, ['use.mjs'], { cwd: project, encoding: 'utf8' }), /^\d+\.\d+\.\d+\n$/);
+    // The library inside says the package's version: both come from the project's one number.
+    const projectVersion = readFileSync(join(packageFolder, '..', 'CMakeLists.txt'), 'utf8')
+      .match(/project\(ploxen VERSION (\d+\.\d+\.\d+)/)[1];
+    assert.equal(JSON.parse(readFileSync(join(packageFolder, 'package.json'), 'utf8')).version, projectVersion);
+    assert.equal(execFileSync(process.execPath, ['use.mjs'], { cwd: project, encoding: 'utf8' }), `${projectVersion}\n`);
     const files = execFileSync('tar', ['-tzf', join(work, tarball)], { encoding: 'utf8' }).split('\n');
     assert.ok(files.includes('package/src/wasm.js') && files.includes('package/src/index.d.ts'), files.join(' '));
     assert.ok(!files.some((name) => name.includes('/test/')));

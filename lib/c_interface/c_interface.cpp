@@ -46,13 +46,14 @@ bool sizeStated(const T* s) {
     return s->struct_size >= kLeastStructSize;
 }
 
-// Writes `full` into the caller's struct, no further than the size it states.
+// Writes `full` into the caller's struct, no further than the size it
+// states, and says in struct_size how much was written.
 template <typename T>
 void giveStruct(T full, T* to) {
     static_assert(std::is_trivially_copyable_v<T> && offsetof(T, struct_size) == 0);
-    const uint32_t stated = to->struct_size;
-    full.struct_size = stated;
-    std::memcpy(static_cast<void*>(to), &full, std::min<size_t>(stated, sizeof(T)));
+    const uint32_t filled = static_cast<uint32_t>(std::min<size_t>(to->struct_size, sizeof(T)));
+    full.struct_size = filled;
+    std::memcpy(static_cast<void*>(to), &full, filled);
 }
 
 // Reads the caller's struct, no further than the size it states; fields it
@@ -235,6 +236,10 @@ uint32_t ploxen_version_number(void) { return PLOXEN_VERSION_NUMBER; }
 
 int ploxen_version_compatible(uint32_t compiled_version) {
     return compiled_version / 10000 == PLOXEN_VERSION_NUMBER / 10000 ? 1 : 0;
+}
+
+int ploxen_version_at_least(int major, int minor) {
+    return major == PLOXEN_VERSION_MAJOR && minor <= PLOXEN_VERSION_MINOR ? 1 : 0;
 }
 
 const char* ploxen_type_name(uint8_t type_byte) { return core::typeName(type_byte); }
@@ -554,13 +559,16 @@ ploxen_status ploxen_entry_read_into(const ploxen_archive* archive, size_t index
 
 ploxen_status ploxen_entry_read_alloc(const ploxen_archive* archive, size_t index, void** output,
                                       ploxen_entry_read* read) {
-    if (output == nullptr || optionalBad(read)) return PLOXEN_INVALID_ARGUMENT;
+    if (optionalBad(read)) return PLOXEN_INVALID_ARGUMENT;
+    if (output == nullptr) return failRead(core::Status::InvalidArgument, read);
     *output = nullptr;
     if (archive == nullptr) return failRead(core::Status::InvalidArgument, read);
     core::Buffer buffer;
     core::BufferAddresses tried;
     const core::EntryRead r = core::readEntryAllocated(*archive->inner, index, buffer, &tried);
-    giveRead(r, read, tried);
+    // The addresses tried say where memory ran out; after any other outcome
+    // one of them may already be freed.
+    giveRead(r, read, r.status == core::Status::NoMemory ? tried : core::BufferAddresses{});
     // The buffer goes to the caller when it holds the entry or any of its bytes.
     if (r.status == core::Status::Ok || r.produced != 0) *output = buffer.release();
     return toC(r.status);
@@ -617,3 +625,19 @@ ploxen_status ploxen_archive_hint(const ploxen_archive* archive, const ploxen_ta
 }
 
 }  // extern "C"
+
+// 1.1.0 put its four new functions in the PLOXEN_1 node, and programs built
+// against it ask for them there; they now belong to PLOXEN_1.1. Each gets
+// both names, as explicit versions of aliases: the old one, and the new one
+// as the default that links take.
+#if defined(PLOXEN_SYMBOL_VERSIONS)
+#define PLOXEN_MOVED_TO_1_1(name)                                                                              \
+    extern "C" __attribute__((alias(#name), visibility("default"))) decltype(name) name##_as_in_1_1_0;    \
+    extern "C" __attribute__((alias(#name), visibility("default"))) decltype(name) name##_since_1_1;      \
+    __asm__(".symver " #name "_as_in_1_1_0, " #name "@PLOXEN_1");                                        \
+    __asm__(".symver " #name "_since_1_1, " #name "@@PLOXEN_1.1");
+PLOXEN_MOVED_TO_1_1(ploxen_tally_decoding)
+PLOXEN_MOVED_TO_1_1(ploxen_tally_header)
+PLOXEN_MOVED_TO_1_1(ploxen_archive_hint_count)
+PLOXEN_MOVED_TO_1_1(ploxen_archive_hint)
+#endif

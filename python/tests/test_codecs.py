@@ -134,7 +134,7 @@ def test_incremental_packer_gives_the_one_shot_bytes(format, chunk):
 
 
 def test_version():
-    assert ploxen.__version__ == ploxen.library_version == "1.1.0"
+    assert ploxen.__version__ == ploxen.library_version == "1.2.0"
     assert ploxen.Status(15).text
 
 
