@@ -585,6 +585,25 @@ static void test_shorter_structs(const char* source) {
     ploxen_archive_close(archive);
 }
 
+/* Judging from files: the volume among other files, the settings found. */
+static void test_judging(const char* source) {
+    char map[4096], volume[4096];
+    const char* candidates[2];
+    ploxen_judgement j = PLOXEN_INIT(ploxen_judgement);
+    snprintf(map, sizeof map, "%s/samples/gen32/resource.map", source);
+    snprintf(volume, sizeof volume, "%s/samples/gen32/reszeb.000", source);
+    candidates[0] = map;
+    candidates[1] = volume;
+    CHECK(ploxen_judge_files(map, candidates, 2, NULL, &j) == PLOXEN_OK);
+    CHECK(j.verdict == PLOXEN_VERDICT_CLEAN && j.volume == 1 && j.map_format == 32 && j.unpacking == PLOXEN_LZS);
+    CHECK(j.sampled == j.entries && j.past_volume == 0 && j.decodes_failed == 0 && j.decodes_tried > 0);
+    CHECK(ploxen_judge_files(map, NULL, 0, NULL, &j) == PLOXEN_OK && j.verdict == PLOXEN_VERDICT_NO_VOLUME);
+    CHECK(ploxen_judge_files(map, NULL, 1, NULL, &j) == PLOXEN_INVALID_ARGUMENT);
+    CHECK(ploxen_judge_files(volume, candidates, 2, NULL, &j) == PLOXEN_OK && j.verdict == PLOXEN_VERDICT_NOT_A_MAP);
+    snprintf(map, sizeof map, "%s/samples/no-such.map", source);
+    CHECK(ploxen_judge_files(map, candidates, 2, NULL, &j) == PLOXEN_CANNOT_OPEN);
+}
+
 /* With no volume path, the default name in the map's folder on request;
  * else in the current directory, as the program looks for it. */
 static void test_volume_beside_map(const char* source) {
@@ -625,6 +644,7 @@ int main(int argc, char** argv) {
     test_nothing_past_produced();
     test_pointer_contracts();
     test_shorter_structs(argv[1]);
+    test_judging(argv[1]);
     test_volume_beside_map(argv[1]);
     printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

@@ -492,6 +492,58 @@ PLOXEN_API size_t ploxen_archive_hint_count(const ploxen_archive* archive, const
 PLOXEN_API ploxen_status ploxen_archive_hint(const ploxen_archive* archive, const ploxen_tallies* tallies,
                                              size_t index, ploxen_hint* hint);
 
+/* ---- Judging the settings before opening (since 1.2) ----
+ * The formats do not say their generation or packing, and a wrong setting
+ * reads as plausible garbage. These calls try every setting the caller
+ * left open (PLOXEN_GENERATION_AUTO, PLOXEN_AUTO) on each candidate volume
+ * and choose the one under which the archive reads cleanest: fewest
+ * sampled entries past the volume's end, then fewest headers that can't
+ * be right, then fewest failed sample decodes; ties keep the program's
+ * defaults and the earlier candidate. The sample is a few thousand entries
+ * spread over the map and 32 decodes (4 MiB of output) per setting, so
+ * the cost does not grow with the archive. Nothing prints. */
+
+typedef enum ploxen_verdict {
+    PLOXEN_VERDICT_CLEAN = 0,               /* the chosen settings read the archive */
+    PLOXEN_VERDICT_NOT_A_MAP = 1,           /* detail: a ploxen_map_fault */
+    PLOXEN_VERDICT_NO_VOLUME = 2,           /* no candidate given, or none could be read */
+    PLOXEN_VERDICT_ENTRIES_PAST_VOLUME = 3, /* even the best reads many entries past the volume's end
+                                               (furthest of volume_size: cut short, or another archive's) */
+    PLOXEN_VERDICT_HEADERS_WRONG = 4,       /* even the best reads many headers that can't be right */
+    PLOXEN_VERDICT_DECODES_FAIL = 5         /* even the best fails to decode many packed entries */
+} ploxen_verdict;
+
+typedef struct ploxen_judgement {
+    uint32_t struct_size;
+    int32_t map_format;      /* the chosen settings: 1 or 32 */
+    int32_t volume_format;
+    int32_t unpacking;       /* a ploxen_codec */
+    size_t volume;           /* the chosen candidate's index; SIZE_MAX when none */
+    int32_t verdict;         /* a ploxen_verdict */
+    int32_t detail;          /* NOT_A_MAP: a ploxen_map_fault */
+    uint64_t volume_size;    /* of the chosen candidate */
+    /* What the chosen settings read, the reasons behind the choice: */
+    uint64_t entries;        /* entries the map lists */
+    uint64_t sampled;        /* entries whose place and header were checked */
+    uint64_t past_volume;    /* of them, starting past the volume's end */
+    uint64_t wrong_headers;  /* of them, with headers that can't be right for the volume format */
+    uint64_t decodes_tried;  /* packed entries decoded */
+    uint64_t decodes_failed; /* of them, stopped by a fault or ending at another size */
+    uint64_t furthest;       /* the furthest volume byte the sampled entries reach */
+} ploxen_judgement;
+
+/* Judges from files: the map's path and the candidate volumes' paths, the
+ * likeliest first. `fixed` is optional: its settings other than AUTO are
+ * kept (volume_beside_map is not used). PLOXEN_CANNOT_OPEN when the map
+ * can't be opened; a candidate that can't be opened is passed over. */
+PLOXEN_API ploxen_status ploxen_judge_files(const char* map_path, const char* const* volume_paths, size_t count,
+                                            const ploxen_archive_options* fixed, ploxen_judgement* judgement);
+/* The same from bytes: the map's, and each candidate's (`volumes[i]`, of
+ * `sizes[i]` bytes). */
+PLOXEN_API ploxen_status ploxen_judge_memory(const void* map, size_t map_size, const void* const* volumes,
+                                             const size_t* sizes, size_t count, const ploxen_archive_options* fixed,
+                                             ploxen_judgement* judgement);
+
 #ifdef __cplusplus
 }
 #endif

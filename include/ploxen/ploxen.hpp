@@ -611,4 +611,74 @@ inline std::vector<Hint> archiveHints(const Archive& archive, const Tallies* tal
     return hints;
 }
 
+// ---- Judging the settings before opening (since 1.2) ----
+
+enum class Verdict : int32_t {
+    Clean = PLOXEN_VERDICT_CLEAN,
+    NotAMap = PLOXEN_VERDICT_NOT_A_MAP,
+    NoVolume = PLOXEN_VERDICT_NO_VOLUME,
+    EntriesPastVolume = PLOXEN_VERDICT_ENTRIES_PAST_VOLUME,
+    HeadersWrong = PLOXEN_VERDICT_HEADERS_WRONG,
+    DecodesFail = PLOXEN_VERDICT_DECODES_FAIL,
+};
+
+// The settings under which the archive reads cleanest, and what they read
+// (see ploxen_judgement).
+struct Judgement {
+    ArchiveLayout settings;
+    size_t volume = SIZE_MAX;  // the chosen candidate's index
+    Verdict verdict = Verdict::NoVolume;
+    int32_t detail = 0;        // NotAMap: a MapFault
+    uint64_t volumeSize = 0;
+    uint64_t entries = 0;
+    uint64_t sampled = 0;
+    uint64_t pastVolume = 0;
+    uint64_t wrongHeaders = 0;
+    uint64_t decodesTried = 0;
+    uint64_t decodesFailed = 0;
+    uint64_t furthest = 0;
+};
+
+namespace detail {
+inline Judgement judgement(const ploxen_judgement& c) noexcept {
+    Judgement j;
+    j.settings.mapFormat = static_cast<Generation>(c.map_format);
+    j.settings.volumeFormat = static_cast<Generation>(c.volume_format);
+    j.settings.unpacking = static_cast<Codec>(c.unpacking);
+    j.volume = c.volume;
+    j.verdict = static_cast<Verdict>(c.verdict);
+    j.detail = c.detail;
+    j.volumeSize = c.volume_size;
+    j.entries = c.entries;
+    j.sampled = c.sampled;
+    j.pastVolume = c.past_volume;
+    j.wrongHeaders = c.wrong_headers;
+    j.decodesTried = c.decodes_tried;
+    j.decodesFailed = c.decodes_failed;
+    j.furthest = c.furthest;
+    return j;
+}
+}  // namespace detail
+
+// Judges from files: the map's path and the candidate volumes' paths, the
+// likeliest first; settings `fixed` gives (not Auto) are kept.
+inline Status judgeFiles(const char* mapPath, const char* const* volumePaths, size_t count, Judgement& judgement,
+                         const ArchiveOptions& fixed = {}) noexcept {
+    const ploxen_archive_options o = detail::archiveOptions(fixed);
+    auto c = detail::sized<ploxen_judgement>();
+    const auto status = static_cast<Status>(ploxen_judge_files(mapPath, volumePaths, count, &o, &c));
+    if (status == Status::Ok) judgement = detail::judgement(c);
+    return status;
+}
+
+// The same from bytes: the map's, and each candidate's.
+inline Status judgeMemory(const void* map, size_t mapSize, const void* const* volumes, const size_t* sizes,
+                          size_t count, Judgement& judgement, const ArchiveOptions& fixed = {}) noexcept {
+    const ploxen_archive_options o = detail::archiveOptions(fixed);
+    auto c = detail::sized<ploxen_judgement>();
+    const auto status = static_cast<Status>(ploxen_judge_memory(map, mapSize, volumes, sizes, count, &o, &c));
+    if (status == Status::Ok) judgement = detail::judgement(c);
+    return status;
+}
+
 }  // namespace ploxen

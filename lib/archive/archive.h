@@ -278,4 +278,61 @@ struct Hint {
 // that one hint of the map's rules.
 size_t archiveHints(const Archive& archive, const Tallies* tallies, Hint* hints, size_t capacity) noexcept;
 
+// ---- Judging the settings before opening ----
+
+// The map to judge: a path (UTF-8), or its bytes.
+struct JudgedMap {
+    const char* path = nullptr;
+    std::span<const uint8_t> bytes;
+};
+
+// A candidate volume: a path when the map is given by path, else bytes.
+struct JudgedVolume {
+    const char* path = nullptr;
+    const uint8_t* bytes = nullptr;
+    size_t size = 0;
+};
+
+// What the chosen settings read on their sample.
+struct JudgedCounts {
+    uint64_t entries = 0;        // entries the map lists
+    uint64_t sampled = 0;        // entries whose place and header were checked
+    uint64_t pastVolume = 0;     // of them, starting past the volume's end
+    uint64_t wrongHeaders = 0;   // of them, headers that can't be right for the volume format
+    uint64_t decodesTried = 0;   // packed entries decoded
+    uint64_t decodesFailed = 0;  // of them, stopped by a fault or ending at another size
+    uint64_t furthest = 0;       // the furthest volume byte the sampled entries reach
+};
+
+enum class Verdict : int32_t {
+    Clean = 0,              // the chosen settings read the archive
+    NotAMap = 1,            // `detail`: a MapFault; the map format is the default
+    NoVolume = 2,           // no candidate could be read
+    EntriesPastVolume = 3,  // under every setting, many entries start past the volume's end
+    HeadersWrong = 4,       // under every setting, many headers can't be right
+    DecodesFail = 5,        // under every setting, many packed entries fail to decode
+};
+
+struct Judgement {
+    int32_t mapFormat = kFormat1;
+    int32_t volumeFormat = kFormat1;
+    Codec unpacking = Codec::Dcl;
+    size_t volume = SIZE_MAX;  // the chosen candidate
+    Verdict verdict = Verdict::NoVolume;
+    int32_t detail = 0;
+    uint64_t volumeSize = 0;
+    JudgedCounts counts;
+};
+
+// Finds the settings under which the archive reads cleanest: fewest sampled
+// entries past the volume's end, then fewest headers that can't be right,
+// then fewest failed sample decodes; ties keep the program's defaults and
+// the earlier candidate. Settings `fixed` gives (not unset) are not varied.
+// The verdict is honest: when even the best reads badly it says how. At
+// most a few thousand headers and 32 decodes (4 MiB of output) per
+// combination, whatever the archive's size. CannotOpen when the map can't
+// be opened; InvalidArgument for a wrong fixed setting.
+Status judgeArchive(const JudgedMap& map, std::span<const JudgedVolume> volumes, const ArchiveOptions& fixed,
+                    Judgement& judgement) noexcept;
+
 }  // namespace ploxen::core

@@ -10,6 +10,7 @@
 
 #include "archive/archive.h"
 #include "archive/catalogue.h"
+#include "common/block.h"
 #include "common/codecs.h"
 #include "common/status.h"
 #include "ploxen/ploxen.h"
@@ -415,6 +416,73 @@ ploxen_status ploxen_archive_open_memory(const void* map, size_t map_size, const
 }
 
 void ploxen_archive_close(ploxen_archive* archive) { delete archive; }
+
+}  // extern "C"
+
+namespace {
+
+ploxen_status judge(const core::JudgedMap& map, const core::Block<core::JudgedVolume>& volumes,
+                    const ploxen_archive_options* fixed, ploxen_judgement* judgement) {
+    core::ArchiveOptions o;
+    if (!optionsOf(fixed, o)) return PLOXEN_INVALID_ARGUMENT;
+    core::Judgement j;
+    const core::Status status =
+        core::judgeArchive(map, std::span<const core::JudgedVolume>(volumes.data(), volumes.size()), o, j);
+    if (status != core::Status::Ok) return toC(status);
+    ploxen_judgement c{};
+    c.map_format = j.mapFormat;
+    c.volume_format = j.volumeFormat;
+    c.unpacking = static_cast<int32_t>(j.unpacking);
+    c.volume = j.volume;
+    c.verdict = static_cast<int32_t>(j.verdict);
+    c.detail = j.detail;
+    c.volume_size = j.volumeSize;
+    c.entries = j.counts.entries;
+    c.sampled = j.counts.sampled;
+    c.past_volume = j.counts.pastVolume;
+    c.wrong_headers = j.counts.wrongHeaders;
+    c.decodes_tried = j.counts.decodesTried;
+    c.decodes_failed = j.counts.decodesFailed;
+    c.furthest = j.counts.furthest;
+    giveStruct(c, judgement);
+    return PLOXEN_OK;
+}
+
+}  // namespace
+
+extern "C" {
+
+ploxen_status ploxen_judge_files(const char* map_path, const char* const* volume_paths, size_t count,
+                                 const ploxen_archive_options* fixed, ploxen_judgement* judgement) {
+    if (map_path == nullptr || requiredBad(judgement) || (volume_paths == nullptr && count != 0))
+        return PLOXEN_INVALID_ARGUMENT;
+    core::Block<core::JudgedVolume> volumes;
+    if (!volumes.allocate(count)) return PLOXEN_NO_MEMORY;
+    for (size_t i = 0; i < count; ++i) {
+        if (volume_paths[i] == nullptr) return PLOXEN_INVALID_ARGUMENT;
+        volumes[i].path = volume_paths[i];
+    }
+    core::JudgedMap map;
+    map.path = map_path;
+    return judge(map, volumes, fixed, judgement);
+}
+
+ploxen_status ploxen_judge_memory(const void* map, size_t map_size, const void* const* volumes, const size_t* sizes,
+                                  size_t count, const ploxen_archive_options* fixed, ploxen_judgement* judgement) {
+    if ((map == nullptr && map_size != 0) || requiredBad(judgement) ||
+        ((volumes == nullptr || sizes == nullptr) && count != 0))
+        return PLOXEN_INVALID_ARGUMENT;
+    core::Block<core::JudgedVolume> candidates;
+    if (!candidates.allocate(count)) return PLOXEN_NO_MEMORY;
+    for (size_t i = 0; i < count; ++i) {
+        if (volumes[i] == nullptr && sizes[i] != 0) return PLOXEN_INVALID_ARGUMENT;
+        candidates[i].bytes = static_cast<const uint8_t*>(volumes[i]);
+        candidates[i].size = sizes[i];
+    }
+    core::JudgedMap judged;
+    judged.bytes = std::span<const uint8_t>(static_cast<const uint8_t*>(map), map_size);
+    return judge(judged, candidates, fixed, judgement);
+}
 
 ploxen_status ploxen_archive_layout(const ploxen_archive* archive, ploxen_layout* layout) {
     if (requiredBad(layout) || archive == nullptr) return PLOXEN_INVALID_ARGUMENT;

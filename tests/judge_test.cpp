@@ -1,0 +1,148 @@
+// Judging an archive's settings: every well-formed layout is found and
+// then reads every entry clean; every damaged pair is said to be damaged,
+// never called clean.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/archive.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/dcl_encoder.h"
+#include "tests/support/lzs_encoder.h"
+#include "tests/support/sample_data.h"
+
+namespace ploxen {
+namespace {
+
+using test::Bytes;
+
+struct Layout {
+    const char* name;
+    int mapFormat;
+    int volumeFormat;
+    core::Codec packing;
+    bool topBitTypes;  // type bytes with the top bit set, as generation 1 has them
+};
+
+// An archive of 40 entries in three directories, stored and packed mixed.
+test::ArchiveBuilder build(const Layout& layout, uint32_t seed = 1) {
+    test::ArchiveBuilder b;
+    b.mapFormat = layout.mapFormat;
+    b.volumeFormat = layout.volumeFormat;
+    const uint8_t base = layout.topBitTypes ? 0x80 : 0x00;
+    for (uint16_t i = 0; i < 40; ++i) {
+        const Bytes data = i % 4 == 3 ? test::randomBytes(300 + i, seed + i) : test::textLikeBytes(2000 + 37 * i, seed + i);
+        const Bytes packed = layout.packing == core::Codec::Dcl ? test::dclImplode(data, i % 2 == 0, 6)
+                                                                : test::lzsEncode(data);
+        b.addSmaller(static_cast<uint8_t>(base + 1 + i % 3), static_cast<uint16_t>(100 + i), data, packed);
+    }
+    return b;
+}
+
+core::Judgement judge(const Bytes& map, const std::vector<const Bytes*>& volumes, core::ArchiveOptions fixed = {}) {
+    std::vector<core::JudgedVolume> candidates;
+    for (const Bytes* volume : volumes) candidates.push_back({nullptr, volume->data(), volume->size()});
+    core::JudgedMap judged;
+    judged.bytes = map;
+    core::Judgement j;
+    EXPECT_EQ(core::judgeArchive(judged, candidates, fixed, j), core::Status::Ok);
+    return j;
+}
+
+// Opens with the judged settings and reads every entry.
+size_t cleanReads(const Bytes& map, const Bytes& volume, const core::Judgement& j) {
+    core::ArchiveOptions options;
+    options.mapFormat = j.mapFormat;
+    options.volumeFormat = j.volumeFormat;
+    options.unpacking = j.unpacking;
+    core::ArchiveHandle archive;
+    if (core::openArchiveInMemory(map, volume.data(), volume.size(), options, archive) != core::Status::Ok) return 0;
+    size_t clean = 0;
+    for (size_t i = 0; i < core::archiveEntries(*archive).size(); ++i) {
+        core::Buffer out;
+        clean += core::readEntryAllocated(*archive, i, out).status == core::Status::Ok ? 1 : 0;
+    }
+    return clean;
+}
+
+const Layout kLayouts[] = {
+    {"generation 1", 1, 1, core::Codec::Dcl, true},
+    {"generation 32", 32, 32, core::Codec::Lzs, false},
+    {"map 32, volume 1, DCL", 32, 1, core::Codec::Dcl, false},
+    {"map 32 with top-bit types, volume 32, LZS", 32, 32, core::Codec::Lzs, true},
+    {"map 1 without top-bit types, volume 1, DCL", 1, 1, core::Codec::Dcl, false},
+    {"map 1, volume 32, LZS", 1, 32, core::Codec::Lzs, true},
+    {"map 32, volume 32, DCL", 32, 32, core::Codec::Dcl, false},
+    {"map 1, volume 1, LZS", 1, 1, core::Codec::Lzs, true},
+};
+
+TEST(Judge, EveryWellFormedLayoutIsFoundAndReadsClean) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const test::ArchiveBuilder b = build(layout);
+        const Bytes map = b.map();
+        const core::Judgement j = judge(map, {&b.volume});
+        EXPECT_EQ(j.verdict, core::Verdict::Clean);
+        EXPECT_EQ(j.mapFormat, layout.mapFormat);
+        EXPECT_EQ(j.volume, 0u);
+        EXPECT_EQ(cleanReads(map, b.volume, j), 40u);
+        EXPECT_EQ(j.counts.entries, 40u);
+        EXPECT_EQ(j.counts.pastVolume + j.counts.wrongHeaders + j.counts.decodesFailed, 0u);
+        EXPECT_GT(j.counts.decodesTried, 0u);
+    }
+}
+
+TEST(Judge, TheVolumeAmongOtherFilesAndSettingsGivenAreKept) {
+    const test::ArchiveBuilder ours = build(kLayouts[2], 1);
+    const test::ArchiveBuilder theirs = build(kLayouts[2], 7);
+    const Bytes map = ours.map();
+    const Bytes text = test::textLikeBytes(50000, 3);
+    const core::Judgement j = judge(map, {&text, &theirs.volume, &ours.volume});
+    EXPECT_EQ(j.verdict, core::Verdict::Clean);
+    EXPECT_EQ(j.volume, 2u);
+    // A setting given is not varied, even when it reads worse.
+    core::ArchiveOptions fixed;
+    fixed.unpacking = core::Codec::Lzs;
+    const core::Judgement given = judge(map, {&ours.volume}, fixed);
+    EXPECT_EQ(given.unpacking, core::Codec::Lzs);
+    EXPECT_EQ(given.verdict, core::Verdict::DecodesFail);
+}
+
+TEST(Judge, DamagedPairsAreNeverCalledClean) {
+    const test::ArchiveBuilder b = build(kLayouts[1]);
+    const test::ArchiveBuilder other = build(kLayouts[1], 9);
+    test::ArchiveBuilder small = build(kLayouts[1], 5);
+    small.volume.resize(small.volume.size() / 8);
+    const Bytes map = b.map();
+    const Bytes half(b.volume.begin(), b.volume.begin() + static_cast<std::ptrdiff_t>(b.volume.size() / 2));
+    const Bytes empty;
+    struct Case {
+        const char* name;
+        Bytes map;
+        Bytes volume;
+        core::Verdict verdict;
+    } cases[] = {
+        {"a volume cut in half", map, half, core::Verdict::EntriesPastVolume},
+        {"an empty volume", map, empty, core::Verdict::EntriesPastVolume},
+        {"the files swapped", b.volume, map, core::Verdict::NotAMap},
+        {"map and volume one file", map, map, core::Verdict::EntriesPastVolume},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::Judgement j = judge(c.map, {&c.volume});
+        EXPECT_EQ(j.verdict, c.verdict);
+    }
+    // Another archive's volume: its entries lie elsewhere.
+    const core::Judgement wrong = judge(map, {&small.volume});
+    EXPECT_NE(wrong.verdict, core::Verdict::Clean);
+    // Half a volume: the map reaches further than the volume holds.
+    const core::Judgement cut = judge(map, {&half});
+    EXPECT_GT(cut.counts.furthest, cut.volumeSize);
+    EXPECT_EQ(cut.volumeSize, half.size());
+    // No candidate at all.
+    EXPECT_EQ(judge(map, {}).verdict, core::Verdict::NoVolume);
+}
+
+}  // namespace
+}  // namespace ploxen
