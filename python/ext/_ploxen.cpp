@@ -760,7 +760,86 @@ PyType_Slot archiveSlots[] = {{Py_tp_dealloc, reinterpret_cast<void*>(archiveDea
 
 PyType_Spec archiveSpec = {"ploxen._ploxen.Archive", sizeof(ArchiveObject), 0, Py_TPFLAGS_DEFAULT, archiveSlots};
 
+// judge(map_path, map_bytes, volumes, map_format, volume_format, unpacking)
+// -> (status, map_format, volume_format, unpacking, volume, verdict, detail,
+// volume_size, entries, sampled, past_volume, wrong_headers, decodes_tried,
+// decodes_failed, furthest): the map by path (str) with volumes a list of
+// paths, or by bytes with volumes a list of buffers; volume is -1 for none.
+PyObject* judge(PyObject*, PyObject* args) {
+    PyObject* mapPath = nullptr;
+    PyObject* mapBytes = nullptr;
+    PyObject* volumes = nullptr;
+    ploxen_archive_options fixed{};
+    fixed.struct_size = sizeof fixed;
+    if (!PyArg_ParseTuple(args, "OOO!iii", &mapPath, &mapBytes, &PyList_Type, &volumes, &fixed.map_format,
+                          &fixed.volume_format, &fixed.unpacking))
+        return nullptr;
+    const Py_ssize_t count = PyList_Size(volumes);
+    const bool byPath = mapPath != Py_None;
+    // Paths as the file system takes them, or the buffers, held until the end.
+    PyObject* mapName = byPath ? fileSystemPath(mapPath) : nullptr;
+    if (byPath && mapName == nullptr) return nullptr;
+    HeldBuffer map;
+    if (!byPath && !takeBuffer(mapBytes, map)) return nullptr;
+    const size_t n = static_cast<size_t>(count);
+    auto* names = static_cast<PyObject**>(std::calloc(n + 1, sizeof(PyObject*)));
+    auto* held = static_cast<Py_buffer*>(std::calloc(n + 1, sizeof(Py_buffer)));
+    auto* paths = static_cast<const char**>(std::calloc(n + 1, sizeof(const char*)));
+    auto* bytes = static_cast<const void**>(std::calloc(n + 1, sizeof(const void*)));
+    auto* sizes = static_cast<size_t*>(std::calloc(n + 1, sizeof(size_t)));
+    size_t taken = 0;
+    bool ok = names != nullptr && held != nullptr && paths != nullptr && bytes != nullptr && sizes != nullptr;
+    if (!ok) PyErr_NoMemory();
+    for (; ok && taken < n; ++taken) {
+        PyObject* item = PyList_GetItem(volumes, static_cast<Py_ssize_t>(taken));
+        if (byPath) {
+            names[taken] = fileSystemPath(item);
+            ok = names[taken] != nullptr;
+            if (ok) paths[taken] = PyBytes_AsString(names[taken]);
+        } else {
+            ok = PyObject_GetBuffer(item, &held[taken], PyBUF_SIMPLE) == 0;
+            if (ok) {
+                bytes[taken] = held[taken].buf;
+                sizes[taken] = static_cast<size_t>(held[taken].len);
+            }
+        }
+        if (!ok) break;
+    }
+    PyObject* result = nullptr;
+    if (ok) {
+        ploxen_judgement j{};
+        j.struct_size = sizeof j;
+        ploxen_status status = PLOXEN_OK;
+        Py_BEGIN_ALLOW_THREADS status = byPath ? ploxen_judge_files(PyBytes_AsString(mapName), paths, n, &fixed, &j)
+                                               : ploxen_judge_memory(map.data(), map.size(), bytes, sizes, n, &fixed, &j);
+        Py_END_ALLOW_THREADS
+        result = Py_BuildValue("(iiiinii" "KKKKKKKK)", static_cast<int>(status), j.map_format, j.volume_format,
+                               j.unpacking, j.volume == SIZE_MAX ? Py_ssize_t{-1} : static_cast<Py_ssize_t>(j.volume),
+                               j.verdict, j.detail, static_cast<unsigned long long>(j.volume_size),
+                               static_cast<unsigned long long>(j.entries), static_cast<unsigned long long>(j.sampled),
+                               static_cast<unsigned long long>(j.past_volume),
+                               static_cast<unsigned long long>(j.wrong_headers),
+                               static_cast<unsigned long long>(j.decodes_tried),
+                               static_cast<unsigned long long>(j.decodes_failed),
+                               static_cast<unsigned long long>(j.furthest));
+    }
+    for (size_t i = 0; i < taken; ++i) {
+        if (byPath)
+            Py_XDECREF(names[i]);
+        else
+            PyBuffer_Release(&held[i]);
+    }
+    std::free(names);
+    std::free(held);
+    std::free(paths);
+    std::free(bytes);
+    std::free(sizes);
+    Py_XDECREF(mapName);
+    return result;
+}
+
 PyMethodDef moduleMethods[] = {
+    {"judge", judge, METH_VARARGS, "judge(map_path, map_bytes, volumes, map_format, volume_format, unpacking) -> tuple"},
     {"decode", decode, METH_VARARGS, "decode(codec, data, size_hint) -> (status, bytes, consumed)"},
     {"pack", pack, METH_VARARGS, "pack(codec, data, level, coded, dictionary) -> (status, bytes)"},
     {"status_text", statusText, METH_VARARGS, "status_text(status) -> str"},

@@ -8,7 +8,7 @@ import tracemalloc
 import pytest
 
 import ploxen
-from conftest import ROOT, SAMPLES
+from conftest import ROOT, SAMPLES, text_bytes
 
 VOLUMES = {"gen1": "resource.000", "gen32": "reszeb.000"}
 
@@ -171,3 +171,77 @@ def test_a_map_listing_millions_is_listed_as_it_is_looked_at():
     tracemalloc.stop()
     with pytest.raises(IndexError):
         archive.entries[len(archive)]
+
+
+def build_archive(map_format, volume_format, packing, top_bit_types, count=30):
+    """A map and volume of the given layout: entries stored and packed, in
+    three directories."""
+    pack = ploxen.implode if packing == "dcl" else ploxen.lzs_pack
+    directories = {}
+    volume = bytearray()
+    for i in range(count):
+        data = text_bytes(1500 + 31 * i, seed=i)
+        packed = pack(data)
+        if len(volume) % 2:
+            volume += b"\0"
+        offset = len(volume)
+        if volume_format == 1:
+            volume += bytes(3) + len(packed).to_bytes(2, "little") + len(data).to_bytes(2, "little") + bytes(2)
+        else:
+            volume += bytes(3) + len(packed).to_bytes(4, "little") + len(data).to_bytes(4, "little") + bytes(2)
+        volume += packed
+        directories.setdefault((0x80 if top_bit_types else 0) + 1 + i % 3, []).append((100 + i, offset))
+    table_length = 3 * (len(directories) + 1)
+    tables = b""
+    header = b""
+    for type_byte, entries in sorted(directories.items()):
+        header += bytes([type_byte]) + (table_length + len(tables)).to_bytes(2, "little")
+        for id, offset in entries:
+            tables += id.to_bytes(2, "little") + (((offset // 2).to_bytes(3, "little")) if map_format == 1
+                                                  else offset.to_bytes(4, "little"))
+    header += b"\xff" + (table_length + len(tables)).to_bytes(2, "little")
+    return header + tables, bytes(volume)
+
+
+@pytest.mark.parametrize("layout", [(32, 1, "dcl", False), (1, 32, "lzs", True), (32, 32, "lzs", True)])
+def test_an_archive_opens_right_with_nothing_given(tmp_path, layout):
+    # The volume has no default name, and the settings are not the ones the
+    # program would take: everything is judged from the files.
+    map_bytes, volume = build_archive(*layout)
+    (tmp_path / "resource.map").write_bytes(map_bytes)
+    (tmp_path / "data.000").write_bytes(volume)
+    (tmp_path / "notes.001").write_bytes(text_bytes(5000))
+    with ploxen.Archive(str(tmp_path / "resource.map")) as archive:
+        assert archive.judgement.clean and archive.hints() == []
+        assert archive.judgement.volume == str(tmp_path / "data.000")
+        assert (archive.layout.map_format, archive.layout.volume_format, archive.layout.unpacking) == layout[:3]
+        assert len(archive) == 30
+        for entry in archive:  # map order is directory by directory; ids say which entry is which
+            i = entry.id - 100
+            assert archive.read(entry) == text_bytes(1500 + 31 * i, seed=i)
+    # From bytes, the same settings.
+    in_memory = ploxen.Archive(map_bytes, volume)
+    assert (in_memory.layout.map_format, in_memory.layout.volume_format, in_memory.layout.unpacking) == layout[:3]
+
+
+def test_what_is_wrong_is_said_at_open(tmp_path):
+    map_bytes, volume = build_archive(32, 32, "lzs", False)
+    (tmp_path / "resource.map").write_bytes(map_bytes)
+    (tmp_path / "reszeb.000").write_bytes(volume[:len(volume) // 2])
+    # Half a volume beside the map: no file reads clean, and the error names them.
+    with pytest.raises(ploxen.Error) as error:
+        ploxen.Archive(str(tmp_path / "resource.map"))
+    assert "reszeb.000" in str(error.value) and "cut short" in str(error.value)
+    # Given by name, it opens, and says what is wrong.
+    archive = ploxen.Archive(str(tmp_path / "resource.map"), str(tmp_path / "reszeb.000"))
+    assert archive.judgement.verdict == "entries-past-volume"
+    assert archive.hints() == [archive.judgement.reason]
+    assert f"of a volume that holds {len(volume) // 2}" in archive.hints()[0]
+    # Files that are not there, or not files, are the system's errors.
+    with pytest.raises(FileNotFoundError):
+        ploxen.Archive(str(tmp_path / "resource.map"), str(tmp_path / "resource.001"))
+    with pytest.raises(IsADirectoryError):
+        ploxen.Archive(str(tmp_path))
+    os.remove(tmp_path / "reszeb.000")
+    with pytest.raises(ploxen.Error, match="no volume beside"):
+        ploxen.Archive(str(tmp_path / "resource.map"))

@@ -16,6 +16,7 @@ from __future__ import annotations
 import builtins
 import collections
 import enum
+import errno
 import io
 import os
 from typing import IO, Any, Iterator, NamedTuple, Optional, Sequence, Union, cast, overload
@@ -24,7 +25,7 @@ from . import _ploxen
 
 __all__ = [
     "Status", "Error", "explode", "implode", "lzs_unpack", "lzs_pack", "Unpacker", "Packer", "PloxenFile",
-    "open", "Archive", "Directory", "Entry", "Entries", "EntryHeader", "Layout", "dbc_to_dbf", "library_version",
+    "open", "Archive", "Directory", "Entry", "Entries", "Judgement", "EntryHeader", "Layout", "dbc_to_dbf", "library_version",
     "type_name", "type_extension",
 ]
 
@@ -518,6 +519,81 @@ def _generation(value: Optional[int], what: str) -> int:
     return value
 
 
+_MAP_FAULTS = {
+    1: "it is larger than a map's offsets can reach",
+    2: "its directory table has no end marker",
+    3: "a directory starts inside the directory table",
+    4: "its directories are out of order",
+    5: "a directory starts past the end of the file",
+}
+
+_VERDICTS = {0: "clean", 1: "not-a-map", 2: "no-volume", 3: "entries-past-volume", 4: "headers-wrong",
+             5: "decodes-fail"}
+
+
+class Judgement(NamedTuple):
+    """Why an archive was opened with its settings: what the chosen settings
+    read on a sample of its entries. `verdict` is "clean", or says what is
+    wrong even under the best settings: "not-a-map", "no-volume",
+    "entries-past-volume" (a volume cut short or another archive's),
+    "headers-wrong" or "decodes-fail"."""
+    verdict: str
+    reason: str            # the verdict in words
+    volume: Optional[str]  # the volume chosen among the candidates (its path; None for bytes)
+    entries: int           # entries the map lists
+    sampled: int           # entries whose place and header were checked
+    past_volume: int       # of them, starting past the volume's end
+    wrong_headers: int     # of them, with headers that can't be right
+    decodes_tried: int     # packed entries decoded
+    decodes_failed: int    # of them, failing or of another size
+    furthest: int          # the furthest volume byte the sampled entries reach
+    volume_size: int
+
+    @property
+    def clean(self) -> bool:
+        return self.verdict == "clean"
+
+
+def _reason(verdict: int, detail: int, counts: tuple[int, ...], volume_size: int) -> str:
+    entries, sampled, past, wrong, tried, failed, furthest = counts
+    if verdict == 0:
+        return (f"{sampled} of {entries} entries checked, {tried} unpacked: all read clean"
+                if past + wrong + failed == 0 else
+                f"{sampled - past - wrong} of {sampled} entries checked and {tried - failed} of {tried} unpacked "
+                "read clean; the others are damaged")
+    if verdict == 1:
+        return (f"the map does not look like a resource map ({_MAP_FAULTS.get(detail, 'its layout is wrong')}): "
+                "is it the volume, or another file?")
+    if verdict == 2:
+        return "no volume could be read"
+    if verdict == 3:
+        return (f"the map points up to byte {furthest} of a volume that holds {volume_size}: the volume is cut "
+                "short or belongs to another archive")
+    if verdict == 4:
+        return (f"{wrong} of {sampled} entries checked have headers that can't be right under any setting: the "
+                "volume is damaged or belongs to another archive")
+    return f"{failed} of {tried} packed entries unpack badly under any setting: the volume is damaged"
+
+
+_MOST_CANDIDATES = 16
+
+
+def _volume_candidates(map_path: str) -> list[str]:
+    """The files beside the map that may be its volume: the generations'
+    default names, then names ending in a dot and three digits."""
+    folder = os.path.dirname(map_path) or "."
+    names = [n for n in ("resource.000", "reszeb.000") if os.path.isfile(os.path.join(folder, n))]
+    try:
+        listed = sorted(os.listdir(folder))
+    except OSError:
+        listed = []
+    for name in listed:
+        if len(name) > 4 and name[-4] == "." and name[-3:].isdigit() and name not in names and \
+                os.path.isfile(os.path.join(folder, name)):
+            names.append(name)
+    return [os.path.join(folder, n) for n in names[:_MOST_CANDIDATES]]
+
+
 class Archive:
     """An archive, from the map and volume files or their bytes:
 
@@ -525,10 +601,13 @@ class Archive:
             for entry in archive:
                 data = archive.read(entry)
 
-    With no volume, the generation's default name ("resource.000" or
-    "reszeb.000") beside the map. Each setting left None is detected or
-    defaulted as the program does: the map format from the map, the volume
-    format from it, the unpacking ("dcl" or "lzs") from the volume format.
+    Each setting left None is judged from the archive itself: the map
+    format, the volume format, the unpacking ("dcl" or "lzs"), and with no
+    volume given, which file beside the map is the volume (the generations'
+    default names, then names ending in a dot and three digits). What the
+    choice rests on is in `judgement`; `hints()` says in words what is
+    wrong when nothing reads clean. A map given as bytes with no volume is
+    listed only.
     """
 
     def __init__(self, map: Union[PathLike, Buffer], volume: Union[PathLike, Buffer, None] = None, *,
@@ -536,23 +615,42 @@ class Archive:
                  unpacking: Optional[str] = None) -> None:
         if unpacking is not None and unpacking not in _CODECS:
             raise ValueError(f"unpacking must be 'dcl', 'lzs' or None, not {unpacking!r}")
-        settings = (_generation(map_format, "map_format"), _generation(volume_format, "volume_format"),
-                    _CODECS.get(unpacking or "", 0))
-        map_format_, volume_format_, unpacking_ = settings
+        fixed = (_generation(map_format, "map_format"), _generation(volume_format, "volume_format"),
+                 _CODECS.get(unpacking or "", 0))
+        self.judgement: Optional[Judgement] = None
         if isinstance(map, (str, os.PathLike)):
             if volume is not None and not isinstance(volume, (str, os.PathLike)):
                 raise TypeError("a map given by path takes a volume by path")
             map_path = os.fspath(map)
-            volume_path = os.fspath(volume) if volume is not None else None
+            if volume is not None:
+                # A volume named and not there is the system's error, now.
+                with builtins.open(volume, "rb"):
+                    pass
+                candidates = [os.fspath(volume)]
+            else:
+                # A map that can't be opened is the system's error, with its reason.
+                with builtins.open(map_path, "rb"):
+                    pass
+                candidates = _volume_candidates(map_path)
+                if not candidates:
+                    raise Error(Status.NO_VOLUME, b"", f"no volume beside {map_path}: looked for resource.000, "
+                                "reszeb.000 and names ending in a dot and three digits; give the volume's path")
+            settings, chosen = self._judge(map_path, None, candidates, fixed, volume is None)
+            volume_path = candidates[chosen] if chosen is not None else candidates[0]
+
             def opener() -> _ploxen.Archive:
-                return _ploxen.Archive(map_path, None, volume_path, None, map_format_, volume_format_, unpacking_, 1)
+                return _ploxen.Archive(map_path, None, volume_path, None, *settings, 0)
         else:
             if isinstance(volume, (str, os.PathLike)):
                 with builtins.open(volume, "rb") as f:
                     volume = f.read()
             map_bytes, volume_bytes = map, volume
+            settings = fixed
+            if volume_bytes is not None:
+                settings, _ = self._judge(None, map_bytes, [volume_bytes], fixed, False)
+
             def opener() -> _ploxen.Archive:
-                return _ploxen.Archive(None, map_bytes, None, volume_bytes, map_format_, volume_format_, unpacking_, 0)
+                return _ploxen.Archive(None, map_bytes, None, volume_bytes, *settings, 0)
         try:
             self._inner = opener()
         except OSError as error:
@@ -562,10 +660,42 @@ class Archive:
             raise Error(status) from None
         layout = self._inner.layout()
         self.layout = Layout(layout[0], layout[1], "dcl" if layout[2] == _DCL else "lzs", *layout[3:])
+        if self.judgement is not None and fixed[0] == 0:
+            self.layout = self.layout._replace(map_format_detected=True)  # judged from the archive
         self.directories = [Directory(d[0], type_name(d[0]), *d[1:]) for d in self._inner.directories()]
         self.entries: Sequence[Entry] = Entries(self._inner, self.directories)
         """The entries in map order, made as they are looked at: a file that
         is no map can list millions."""
+
+    def _judge(self, map_path: Optional[str], map_bytes: Optional[Buffer], candidates: list[Any],
+               fixed: tuple[int, int, int], must_read_clean: bool) -> tuple[tuple[int, int, int], Optional[int]]:
+        """Judges the settings left open; sets `judgement`. Returns the
+        settings to open with and the chosen candidate."""
+        status, *found = _ploxen.judge(map_path, map_bytes, candidates, *fixed)
+        if status == Status.CANNOT_OPEN:
+            raise FileNotFoundError(errno.ENOENT, "cannot open the map", map_path)
+        _check(status)
+        map_format, volume_format, codec, chosen, verdict, detail, volume_size, *counts = found
+        entries, sampled, past, wrong, tried, failed, furthest = counts
+        self.judgement = Judgement(_VERDICTS[verdict], _reason(verdict, detail, tuple(counts), volume_size),
+                                   candidates[chosen] if chosen >= 0 and map_path is not None else None,
+                                   entries, sampled, past, wrong, tried, failed, furthest, volume_size)
+        # Settings the caller gave are the caller's to answer for: the volume
+        # must read clean only when everything was left to the judging.
+        if must_read_clean and fixed == (0, 0, 0) and verdict not in (0, 1):
+            names = ", ".join(os.path.basename(c) for c in candidates)
+            raise Error(Status.NO_VOLUME, b"", f"no file beside the map reads as its volume (tried {names}); "
+                        f"the best: {self.judgement.reason}")
+        if verdict == 1:  # no map to judge by: the defaults, as the program takes them
+            return fixed, chosen if chosen >= 0 else None
+        return (map_format, volume_format, codec), chosen if chosen >= 0 else None
+
+    def hints(self) -> list[str]:
+        """What is wrong with the archive, in words: empty when its
+        settings read it clean."""
+        if self.judgement is None or self.judgement.clean:
+            return []
+        return [self.judgement.reason]
 
     def __copy__(self) -> "Archive":
         raise TypeError("an Archive can't be copied: open the files again for a second one")
