@@ -129,10 +129,12 @@ export class Archive {
    * volume it reads, and the tallies record, and frees them when closed;
    * frees them at once when the listing cannot be read.
    */
-  constructor(native, volume, tallies) {
+  constructor(native, volume, tallies, judgement = null) {
     this.#native = native;
     this.#volume = volume;
     this.#tallies = tallies;
+    /** What the settings were judged by, or null when nothing was judged (no volume given). */
+    this.judgement = judgement;
     try {
       this.layout = this.#readLayout();
       this.directories = this.#readDirectories();
@@ -167,7 +169,9 @@ export class Archive {
         mapFormat: get(s, 'ploxen_layout.map_format'),
         volumeFormat: get(s, 'ploxen_layout.volume_format'),
         unpacking: CODEC_NAMES[get(s, 'ploxen_layout.unpacking')],
-        mapFormatDetected: get(s, 'ploxen_layout.map_format_detected') === 1,
+        // From the map: detected as the program does, or judged.
+        mapFormatDetected: get(s, 'ploxen_layout.map_format_detected') === 1
+          || (this.judgement !== null && !this.judgement.mapFormatGiven),
         entryLength: get(s, 'ploxen_layout.entry_length'),
         mapSize: get(shape, 'ploxen_map_shape.size'),
         hasVolume: volumeStatus === Status.OK,
@@ -339,6 +343,13 @@ export class Archive {
         const suggested = hint.kind === 'unpacking' ? CODEC_NAMES[hint.suggested] : hint.suggested;
         list.push(Object.freeze({ ...hint, suggested, text: hintText(hint, this.layout) }));
       }
+      // What even the best settings read badly, when every setting was
+      // judged (settings given are the rules' to question) and no rule said it.
+      const j = this.judgement;
+      if (j && !j.settingsGiven && j.verdict !== 'clean' && j.verdict !== 'not-a-map' && !list.length) {
+        list.push(Object.freeze({ kind: j.verdict, detail: 0, suggested: 0, count: 0, of: j.entries,
+          volumeSize: j.volumeSize, text: j.text }));
+      }
       return list;
     } finally {
       release(h);
@@ -354,40 +365,127 @@ export class Archive {
   }
 }
 
+const VERDICTS = ['clean', 'not-a-map', 'no-volume', 'entries-past-volume', 'headers-wrong', 'decodes-fail'];
+
+// A verdict in words, with the counts behind it.
+function verdictText(j) {
+  const settings = j.settingsGiven ? 'the settings given' : 'any setting';
+  switch (j.verdict) {
+    case 'clean':
+      return `${j.sampled} of ${j.entries} entries checked and ${j.decodesTried} unpacked: `
+        + (j.pastVolume + j.wrongHeaders + j.decodesFailed === 0 ? 'all read clean' : 'most read clean; the others are damaged');
+    case 'not-a-map':
+      return `The map does not look like a resource map (${MAP_FAULTS[j.detail]}): is it the volume, or another file?`;
+    case 'no-volume':
+      return 'No volume could be read.';
+    case 'entries-past-volume':
+      return `The map points up to byte ${j.furthest} of a volume that holds ${j.volumeSize}: the volume is cut short `
+        + 'or belongs to another archive.';
+    case 'headers-wrong':
+      return `${j.wrongHeaders} of ${j.sampled} entries checked have headers that can't be right under ${settings}: `
+        + 'the volume is damaged or belongs to another archive.';
+    default:
+      return `${j.decodesFailed} of ${j.decodesTried} packed entries unpack badly under ${settings}: the volume is damaged.`;
+  }
+}
+
+// Judges the settings the options leave automatic, on candidates already
+// copied into the module's memory.
+function judge(mapCopy, mapLength, copies, options) {
+  const pointers = allocate(4 * Math.max(copies.length, 1));
+  const sizes = allocate(4 * Math.max(copies.length, 1));
+  const j = newStruct('ploxen_judgement');
+  try {
+    const view = new DataView(c.memory.buffer);
+    copies.forEach(({ address, length }, i) => {
+      view.setUint32(pointers + 4 * i, address, true);
+      view.setUint32(sizes + 4 * i, length, true);
+    });
+    const status = c.ploxen_judge_memory(mapCopy, mapLength, pointers, sizes, copies.length, options, j);
+    if (status !== Status.OK) throw errorOf(status, undefined, 'openArchive');
+    const field = (name) => get(j, `ploxen_judgement.${name}`);
+    const volume = field('volume');
+    const judgement = {
+      verdict: VERDICTS[field('verdict')],
+      detail: field('detail'),
+      settings: { mapFormat: field('map_format'), volumeFormat: field('volume_format'), unpacking: field('unpacking') },
+      volume: volume === 0xffffffff ? -1 : volume,
+      volumeSize: field('volume_size'),
+      entries: field('entries'),
+      sampled: field('sampled'),
+      pastVolume: field('past_volume'),
+      wrongHeaders: field('wrong_headers'),
+      decodesTried: field('decodes_tried'),
+      decodesFailed: field('decodes_failed'),
+      furthest: field('furthest'),
+    };
+    return judgement;
+  } finally {
+    release(j);
+    release(sizes);
+    release(pointers);
+  }
+}
+
 /**
- * Opens an archive from its map's and volume's bytes (the volume may be
- * null: the archive lists, and reads report NO_VOLUME).
+ * Opens an archive from its map's bytes and its volume: the volume's bytes,
+ * several candidates `[{name, bytes}, ...]` of which the one that reads
+ * cleanest is taken, or null (the archive lists, and reads report
+ * NO_VOLUME). Each setting left automatic is judged from the archive
+ * itself; `archive.judgement` says what the choice rests on.
  * @param {Uint8Array} map
- * @param {Uint8Array|null} volume
+ * @param {Uint8Array|null|Array<{name: string, bytes: Uint8Array}>} volume
  * @param {{mapFormat?: 'auto'|1|32, volumeFormat?: 'auto'|1|32, unpacking?: 'auto'|'dcl'|'lzs'}} [options]
  */
 export function openArchive(map, volume, options = {}) {
   const mapBytes = bytesOf(map, 'the map');
-  const volumeBytes = volume == null ? null : bytesOf(volume, 'the volume');
+  const candidates = volume == null ? []
+    : Array.isArray(volume) ? volume.map((c, i) => ({ name: String(c?.name ?? i), bytes: bytesOf(c?.bytes, 'a volume') }))
+      : [{ name: null, bytes: bytesOf(volume, 'the volume') }];
   const o = newStruct('ploxen_archive_options');
   const handle = allocate(4);
   let mapCopy = 0;
-  let volumeCopy = 0;
+  const copies = [];
   let tallies = 0;
   try {
-    set(o, 'ploxen_archive_options.map_format', setting(options.mapFormat, GENERATIONS, 'mapFormat'));
-    set(o, 'ploxen_archive_options.volume_format', setting(options.volumeFormat, GENERATIONS, 'volumeFormat'));
-    set(o, 'ploxen_archive_options.unpacking', setting(options.unpacking, CODECS, 'unpacking'));
+    const fixed = {
+      mapFormat: setting(options.mapFormat, GENERATIONS, 'mapFormat'),
+      volumeFormat: setting(options.volumeFormat, GENERATIONS, 'volumeFormat'),
+      unpacking: setting(options.unpacking, CODECS, 'unpacking'),
+    };
+    set(o, 'ploxen_archive_options.map_format', fixed.mapFormat);
+    set(o, 'ploxen_archive_options.volume_format', fixed.volumeFormat);
+    set(o, 'ploxen_archive_options.unpacking', fixed.unpacking);
     mapCopy = copyIn(mapBytes);
-    if (volumeBytes) volumeCopy = copyIn(volumeBytes);
+    for (const candidate of candidates) copies.push({ address: copyIn(candidate.bytes), length: candidate.bytes.length });
+    const judgement = candidates.length ? judge(mapCopy, mapBytes.length, copies, o) : null;
+    let chosen = candidates.length ? 0 : -1;
+    if (judgement && judgement.verdict !== 'not-a-map') {
+      if (judgement.volume >= 0) chosen = judgement.volume;
+      set(o, 'ploxen_archive_options.map_format', judgement.settings.mapFormat);
+      set(o, 'ploxen_archive_options.volume_format', judgement.settings.volumeFormat);
+      set(o, 'ploxen_archive_options.unpacking', judgement.settings.unpacking);
+    }
+    const volumeCopy = chosen >= 0 ? copies[chosen] : null;
     tallies = newStruct('ploxen_tallies');
-    const status = c.ploxen_archive_open_memory(mapCopy, mapBytes.length, volumeCopy,
-      volumeBytes ? volumeBytes.length : 0, o, handle);
+    const status = c.ploxen_archive_open_memory(mapCopy, mapBytes.length, volumeCopy ? volumeCopy.address : 0,
+      volumeCopy ? volumeCopy.length : 0, o, handle);
     if (status !== Status.OK) throw errorOf(status, undefined, 'openArchive');
     // The library copied the map's bytes; it reads the volume's in place.
     // From here the archive owns them, and frees them even if it fails.
-    const owned = [word(handle), volumeCopy, tallies];
-    volumeCopy = 0;
+    const owned = [word(handle), volumeCopy ? volumeCopy.address : 0, tallies];
+    if (volumeCopy) copies.splice(chosen, 1);
     tallies = 0;
-    return new Archive(...owned);
+    if (judgement) {
+      judgement.volumeName = chosen >= 0 ? candidates[chosen].name : null;
+      judgement.mapFormatGiven = fixed.mapFormat !== 0;
+      judgement.settingsGiven = fixed.mapFormat !== 0 || fixed.volumeFormat !== 0 || fixed.unpacking !== 0;
+      judgement.text = verdictText(judgement);
+    }
+    return new Archive(...owned, judgement ? Object.freeze(judgement) : null);
   } finally {
     release(mapCopy);
-    release(volumeCopy);
+    for (const copy of copies) release(copy.address);
     release(tallies);
     release(handle);
     release(o);

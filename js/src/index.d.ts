@@ -129,9 +129,37 @@ export interface EntryRead {
   readonly unpackedSize: number;
   readonly produced: number;
 }
+export type Verdict = 'clean' | 'not-a-map' | 'no-volume' | 'entries-past-volume' | 'headers-wrong'
+  | 'decodes-fail';
+
+/** What the settings of an archive were judged by: what the chosen ones read on a sample. */
+export interface Judgement {
+  /** 'clean', or what even the best settings read badly. */
+  readonly verdict: Verdict;
+  /** The verdict in words, with its counts. */
+  readonly text: string;
+  readonly detail: number;
+  /** The settings chosen, as numbers (codecs: 1 LZS, 2 DCL). */
+  readonly settings: { readonly mapFormat: number; readonly volumeFormat: number; readonly unpacking: number };
+  /** The chosen candidate's index and name (null for a volume given alone). */
+  readonly volume: number;
+  readonly volumeName: string | null;
+  readonly volumeSize: number;
+  readonly entries: number;
+  readonly sampled: number;
+  readonly pastVolume: number;
+  readonly wrongHeaders: number;
+  readonly decodesTried: number;
+  readonly decodesFailed: number;
+  /** The furthest volume byte the sampled entries reach. */
+  readonly furthest: number;
+  readonly mapFormatGiven: boolean;
+  readonly settingsGiven: boolean;
+}
+
 export interface Hint {
   readonly kind: 'not-a-map' | 'map-entry-size' | 'volume-empty' | 'entries-past-volume' | 'volume-format'
-    | 'unpacking';
+    | 'unpacking' | 'headers-wrong' | 'decodes-fail';
   readonly detail: number;
   /** The setting to try: a generation, or for 'unpacking' the codec. */
   readonly suggested: Generation | 'dcl' | 'lzs';
@@ -144,6 +172,8 @@ export interface Hint {
 
 export declare class Archive {
   private constructor();
+  /** What the settings were judged by; null when no volume was given. */
+  readonly judgement: Judgement | null;
   readonly layout: Layout;
   readonly directories: readonly Directory[];
   /** How many entries the map lists. */
@@ -165,7 +195,19 @@ export declare class Archive {
 }
 
 /** Opens an archive from its map's and volume's bytes (volume null: list only). */
-export declare function openArchive(map: Bytes, volume: Bytes | null, options?: ArchiveOptions): Archive;
+/** A file that may be the volume. */
+export interface VolumeCandidate {
+  readonly name: string;
+  readonly bytes: Bytes;
+}
+
+/**
+ * Opens an archive from its map's bytes and its volume: its bytes, several
+ * candidates of which the one that reads cleanest is taken, or null (list
+ * only). Settings left 'auto' are judged from the archive itself.
+ */
+export declare function openArchive(map: Bytes, volume: Bytes | readonly VolumeCandidate[] | null,
+  options?: ArchiveOptions): Archive;
 
 export declare function typeName(typeByte: number): string | null;
 export declare function typeExtension(typeByte: number): string | null;

@@ -100,7 +100,7 @@ export function copyOut(address, size) {
 }
 
 // The fields that hold signed numbers; the rest are unsigned.
-const signedFields = new Set(['status', 'literal_mode', 'dictionary_bits', 'kind', 'detail', 'suggested']);
+const signedFields = new Set(['status', 'literal_mode', 'dictionary_bits', 'kind', 'detail', 'suggested', 'verdict']);
 
 // Where the compiler put each struct's fields, from the module's own table:
 // rows of a name's address, an offset and a size, ended by a null name.

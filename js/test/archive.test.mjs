@@ -161,3 +161,58 @@ test('names are made only from ids and type bytes a map can hold', () => {
   assert.throws(() => ploxen.typeHeader(0x180), RangeError);
   assert.throws(() => ploxen.typeName(-1), RangeError);
 });
+
+// A map and volume of any layout: entries packed with `packing`, in three
+// directories whose type bytes have the top bit set or not.
+function layoutArchive(mapFormat, volumeFormat, packing, topBit) {
+  const pack = packing === 'dcl' ? ploxen.implode : ploxen.lzsPack;
+  const le = (n, size) => Array.from({ length: size }, (_, i) => Math.floor(n / 256 ** i) % 256);
+  const volume = [];
+  const directories = new Map();
+  const texts = [];
+  for (let i = 0; i < 30; ++i) {
+    const text = textLike(1500 + 31 * i, i + 1);
+    texts.push(text);
+    const packed = pack(text);
+    if (volume.length % 2) volume.push(0);
+    const offset = volume.length;
+    const sizeBytes = volumeFormat === 1 ? 2 : 4;
+    volume.push(0, 0, 0, ...le(packed.length, sizeBytes), ...le(text.length, sizeBytes), 0, 0, ...packed);
+    const type = (topBit ? 0x80 : 0) + 1 + (i % 3);
+    if (!directories.has(type)) directories.set(type, []);
+    directories.get(type).push([100 + i, offset]);
+  }
+  const tableLength = 3 * (directories.size + 1);
+  const header = [];
+  const tables = [];
+  for (const [type, entries] of [...directories].sort((a, b) => a[0] - b[0])) {
+    header.push(type, ...le(tableLength + tables.length, 2));
+    for (const [id, offset] of entries) {
+      tables.push(...le(id, 2), ...(mapFormat === 1 ? le(offset / 2, 3) : le(offset, 4)));
+    }
+  }
+  header.push(0xff, ...le(tableLength + tables.length, 2));
+  return { map: new Uint8Array([...header, ...tables]), volume: new Uint8Array(volume), texts };
+}
+
+test('an archive opens right with no setting given, its volume found among other files', () => {
+  for (const [mapFormat, volumeFormat, packing, topBit] of [[32, 1, 'dcl', false], [1, 32, 'lzs', true]]) {
+    const { map, volume, texts } = layoutArchive(mapFormat, volumeFormat, packing, topBit);
+    const archive = ploxen.openArchive(map, [{ name: 'notes.txt', bytes: textLike(4000, 9) },
+      { name: 'data.000', bytes: volume }]);
+    assert.equal(archive.judgement.verdict, 'clean');
+    assert.equal(archive.judgement.volumeName, 'data.000');
+    assert.deepEqual([archive.layout.mapFormat, archive.layout.volumeFormat, archive.layout.unpacking],
+      [mapFormat, volumeFormat, packing]);
+    assert.ok(archive.layout.mapFormatDetected);
+    for (const entry of archive.entries) assert.deepEqual(archive.read(entry).bytes, texts[entry.id - 100]);
+    assert.deepEqual(archive.hints(), []);
+    archive.close();
+  }
+  // Half a volume: the best reading is said to be bad, and why.
+  const { map, volume } = layoutArchive(32, 32, 'lzs', false);
+  const half = ploxen.openArchive(map, volume.subarray(0, volume.length >> 1));
+  assert.equal(half.judgement.verdict, 'entries-past-volume');
+  const [hint] = half.hints();
+  assert.match(hint.text, new RegExp(`of a volume that holds ${volume.length >> 1}: the volume is cut short`));
+});

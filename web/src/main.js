@@ -55,33 +55,46 @@ function download(bytes, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// The map is the file named *.map (resource.map first); the volume is the
-// generation's default name when present, else a file ending in three
-// digits, else the only other file.
+// The map is the file named *.map (resource.map first); every other file
+// may be the volume, which the library judges: the generations' default
+// names first, then names ending in three digits, then the rest, 16 at most.
+const MOST_CANDIDATES = 16;
 function chooseFiles(files) {
   const byName = new Map(files.map((file) => [file.name.toLowerCase(), file]));
   const maps = files.filter((file) => file.name.toLowerCase().endsWith('.map'));
   const map = byName.get('resource.map') ?? maps[0] ?? null;
-  const others = files.filter((file) => file !== map);
-  const volumes = {
-    1: byName.get(defaultVolumeName(1)) ?? null,
-    32: byName.get(defaultVolumeName(32)) ?? null,
-    any: others.find((file) => /\.\d{3}$/.test(file.name)) ?? (others.length === 1 ? others[0] : null),
+  const rank = (file) => {
+    const name = file.name.toLowerCase();
+    if (name === defaultVolumeName(1) || name === defaultVolumeName(32)) return 0;
+    return /\.\d{3}$/.test(name) ? 1 : 2;
   };
-  return { map, volumes };
+  const candidates = files.filter((file) => file !== map).sort((x, y) => rank(x) - rank(y))
+    .slice(0, MOST_CANDIDATES);
+  return { map, candidates };
 }
 
 // ---- The archive tab ----
 
-const state = { files: null, archive: null, reads: [] };
+const SETTINGS = ['map-format', 'volume-format', 'unpacking'];
+// The settings the user changed for the archive shown; the others are
+// judged from the archive, afresh for each new one.
+const state = { files: null, archive: null, reads: [], overridden: new Set() };
 
 function settings() {
+  const chosen = (id) => (state.overridden.has(id) ? $(id).value : 'auto');
   const number = (value) => (value === 'auto' ? 'auto' : Number(value));
   return {
-    mapFormat: number($('map-format').value),
-    volumeFormat: number($('volume-format').value),
-    unpacking: $('unpacking').value,
+    mapFormat: number(chosen('map-format')),
+    volumeFormat: number(chosen('volume-format')),
+    unpacking: chosen('unpacking'),
   };
+}
+
+// The controls show the settings in use: judged, or as the user set them.
+function showSettings(layout) {
+  const shown = { 'map-format': String(layout.mapFormat), 'volume-format': String(layout.volumeFormat),
+    unpacking: layout.unpacking };
+  for (const id of SETTINGS) if (!state.overridden.has(id)) $(id).value = shown[id];
 }
 
 function showError(text) {
@@ -90,40 +103,33 @@ function showError(text) {
 
 async function openFiles(files) {
   showError('');
-  const { map, volumes } = chooseFiles(files);
+  const { map, candidates } = chooseFiles(files);
   if (!map) {
     showError('No map among these files: the map is the small file named like resource.map.');
     return;
   }
-  const problem = [map, volumes[1], volumes[32], volumes.any].map((file) => file && tooLarge(file)).find(Boolean);
+  const problem = [map, ...candidates].map((file) => tooLarge(file)).find(Boolean);
   if (problem) {
     showError(problem);
     return;
   }
-  state.files = { map, volumes, mapBytes: await bytesOf(map) };
+  state.overridden.clear();
+  state.files = { map, candidates, mapBytes: await bytesOf(map) };
   await showArchive();
-}
-
-// The volume is read from its file at each opening, so that its bytes are
-// held once, in the module's memory, not also here.
-async function volumeFor(generation) {
-  const { volumes } = state.files;
-  const file = volumes[generation] ?? volumes.any;
-  return { file, bytes: file ? await bytesOf(file) : null };
 }
 
 async function showArchive() {
   state.archive?.close();
   state.archive = null;
-  const options = settings();
   let archive;
   try {
-    // The volume's name follows the volume format, which follows the map's.
-    const probe = openArchive(state.files.mapBytes, null, options);
-    const { file, bytes } = await volumeFor(probe.layout.volumeFormat);
-    probe.close();
-    archive = openArchive(state.files.mapBytes, bytes, options);
-    state.volumeName = file?.name ?? null;
+    // Every candidate is read at each opening, so that their bytes are
+    // held once, in the module's memory, not also here.
+    const volumes = await Promise.all(state.files.candidates.map(async (file) => ({
+      name: file.name, bytes: await bytesOf(file),
+    })));
+    archive = openArchive(state.files.mapBytes, volumes.length ? volumes : null, settings());
+    state.volumeName = archive.judgement?.volumeName ?? null;
   } catch (error) {
     showError(error instanceof PloxenError || error instanceof RangeError ? error.message : String(error));
     return;
@@ -131,11 +137,20 @@ async function showArchive() {
   state.archive = archive;
   $('archive-view').classList.remove('hidden');
   const { layout } = archive;
-  $('summary').textContent = `${state.files.map.name}: map format ${layout.mapFormat}`
-    + `${layout.mapFormatDetected ? ' (detected)' : ''}, volume format ${layout.volumeFormat}, `
-    + `unpacking ${layout.unpacking.toUpperCase()}; ${count(archive.directories.length, 'directory', 'directories')}, `
-    + `${count(archive.entryCount, 'entry', 'entries')}; volume `
-    + (state.volumeName ? `${state.volumeName} (${layout.volumeSize} bytes)` : 'not given: entries list but cannot be read');
+  showSettings(layout);
+  const judged = archive.judgement && state.overridden.size < SETTINGS.length;
+  const summary = $('summary');
+  summary.replaceChildren(`${state.files.map.name}: map format ${layout.mapFormat}, volume format `
+    + `${layout.volumeFormat}, ${layout.unpacking.toUpperCase()}, volume `
+    + (state.volumeName ? `${state.volumeName} (${layout.volumeSize} bytes)` : 'not given: entries list but cannot be read')
+    + (judged ? ' — judged from the archive' : '') + `; ${count(archive.directories.length, 'directory', 'directories')}, `
+    + `${count(archive.entryCount, 'entry', 'entries')}. `);
+  if (judged) {
+    const change = document.createElement('button');
+    change.textContent = 'change';
+    change.addEventListener('click', () => $('map-format').focus());
+    summary.append(change);
+  }
   fillTypeFilter(archive);
   state.reads = [];
   $('entries').tBodies[0].replaceChildren();
@@ -271,6 +286,9 @@ function showNotes(archive, action = null) {
       + 'their bytes can still be downloaded.', 'warn']);
   }
   if (!state.volumeName) notes.push(['No volume among the files given: add it to read the entries.', 'warn']);
+  else if (archive.judgement && archive.judgement.verdict !== 'clean' && state.files.candidates.length > 1) {
+    notes.push([`Of the files given, ${state.volumeName} reads best as the volume, and still badly.`, 'warn']);
+  }
   for (const [text, kind] of notes) {
     const item = document.createElement('li');
     item.textContent = text;
@@ -382,8 +400,11 @@ drop.addEventListener('drop', async (event) => {
 });
 $('pick-files').addEventListener('change', (event) => openFiles([...event.target.files]));
 $('pick-folder').addEventListener('change', (event) => openFiles([...event.target.files]));
-for (const id of ['map-format', 'volume-format', 'unpacking']) {
-  $(id).addEventListener('change', () => state.files && showArchive());
+for (const id of SETTINGS) {
+  $(id).addEventListener('change', () => {
+    state.overridden.add(id);
+    if (state.files) showArchive();
+  });
 }
 $('type-filter').addEventListener('change', renderTable);
 $('download-all').addEventListener('click', downloadAll);

@@ -96,7 +96,8 @@ for (const generation of [1, 32]) {
         listedEntries(listing).map((e) => [e.number, e.id, e.offset]));
       assert.ok(rows.every((cells) => /^(stored|packed \((DCL|LZS)\))/.test(cells[6])), rows.join('\n'));
       assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
-      assert.match(await page.$eval('#summary', (p) => p.textContent), new RegExp(`map format ${generation} \\(detected\\)`));
+      assert.match(await page.$eval('#summary', (p) => p.textContent),
+        new RegExp(`map format ${generation}, volume format ${generation}, .* — judged from the archive`));
       if (generation === 32) {
         await page.screenshot({ path: join(buildFolder, 'page-listing.png'), fullPage: true });
         // At 200% zoom a 1100-pixel window is 550 CSS pixels wide: the page
@@ -204,4 +205,41 @@ test('a file that is no map is judged before anything is listed, and listed only
   assert.match(await page.$eval('#notes', (list) => list.textContent), /List its 3342285 entries anyway/);
   assert.equal(await page.$$eval('#entries tbody tr', (rows) => rows.length), 0);
   assert.match(await page.$eval('#summary', (p) => p.textContent), /3342285 entries/);
+});
+
+test('archives open with settings judged from each, the volume found under any name', { skip }, async () => {
+  // Map format 32 with the volume of generation 1, packed with DCL, in a
+  // file named data.000: nothing the program's defaults would take.
+  const text = textLike(3000, 4);
+  const built = buildArchive([[ploxen.implode(text), 3000], [ploxen.implode(text), 3000], [text, 3000]]);
+  // The builder's volume format is 32: rewrite each 13-byte header as a 9-byte one.
+  const volume = [];
+  const map = new Uint8Array(built.map);
+  const view = new DataView(built.volume.buffer);
+  for (let i = 0, at = 0; i < 3; ++i) {
+    const packed = view.getUint32(at + 3, true);
+    const unpacked = view.getUint32(at + 7, true);
+    if (volume.length % 2) volume.push(0);
+    new DataView(map.buffer).setUint32(6 + 6 * i + 2, volume.length, true);
+    volume.push(0, 0, 0, packed & 0xff, packed >> 8, unpacked & 0xff, unpacked >> 8, 0, 0,
+      ...built.volume.subarray(at + 13, at + 13 + packed));
+    at += 13 + packed;
+    at += at % 2;
+  }
+  const folder = join(work, 'judged');
+  mkdirSync(folder);
+  writeFileSync(join(folder, 'resource.map'), map);
+  writeFileSync(join(folder, 'data.000'), new Uint8Array(volume));
+  writeFileSync(join(folder, 'readme.txt'), textLike(2000, 5));
+  await openInPage(join(folder, 'resource.map'), join(folder, 'data.000'), join(folder, 'readme.txt'));
+  const summary = await page.$eval('#summary', (p) => p.textContent);
+  assert.match(summary, /map format 32, volume format 1, DCL, volume data\.000 .*— judged from the archive/);
+  assert.deepEqual(await page.$$eval('#entries tbody tr.damaged', (rows) => rows.length), 0);
+  assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
+  assert.deepEqual(await page.$eval('#volume-format', (select) => select.value), '1');
+  // The next archive is judged afresh: the shipped generation-1 sample.
+  const { folder: gen1, volumeName } = sample(1);
+  await openInPage(join(gen1, 'resource.map'), join(gen1, volumeName));
+  assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 1, volume format 1, DCL, volume resource\.000/);
+  assert.equal(await page.$$eval('#entries tbody tr.damaged', (rows) => rows.length), 0);
 });

@@ -554,8 +554,9 @@ class Judgement(NamedTuple):
         return self.verdict == "clean"
 
 
-def _reason(verdict: int, detail: int, counts: tuple[int, ...], volume_size: int) -> str:
+def _reason(verdict: int, detail: int, counts: tuple[int, ...], volume_size: int, given: bool) -> str:
     entries, sampled, past, wrong, tried, failed, furthest = counts
+    settings = "the settings given" if given else "any setting"
     if verdict == 0:
         return (f"{sampled} of {entries} entries checked, {tried} unpacked: all read clean"
                 if past + wrong + failed == 0 else
@@ -570,9 +571,9 @@ def _reason(verdict: int, detail: int, counts: tuple[int, ...], volume_size: int
         return (f"the map points up to byte {furthest} of a volume that holds {volume_size}: the volume is cut "
                 "short or belongs to another archive")
     if verdict == 4:
-        return (f"{wrong} of {sampled} entries checked have headers that can't be right under any setting: the "
+        return (f"{wrong} of {sampled} entries checked have headers that can't be right under {settings}: the "
                 "volume is damaged or belongs to another archive")
-    return f"{failed} of {tried} packed entries unpack badly under any setting: the volume is damaged"
+    return f"{failed} of {tried} packed entries unpack badly under {settings}: the volume is damaged"
 
 
 _MOST_CANDIDATES = 16
@@ -677,7 +678,7 @@ class Archive:
         _check(status)
         map_format, volume_format, codec, chosen, verdict, detail, volume_size, *counts = found
         entries, sampled, past, wrong, tried, failed, furthest = counts
-        self.judgement = Judgement(_VERDICTS[verdict], _reason(verdict, detail, tuple(counts), volume_size),
+        self.judgement = Judgement(_VERDICTS[verdict], _reason(verdict, detail, tuple(counts), volume_size, fixed != (0, 0, 0)),
                                    candidates[chosen] if chosen >= 0 and map_path is not None else None,
                                    entries, sampled, past, wrong, tried, failed, furthest, volume_size)
         # Settings the caller gave are the caller's to answer for: the volume
