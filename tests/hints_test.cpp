@@ -143,14 +143,14 @@ TEST(Hints, EmptyVolumeNameAndTheVolumeTakenAsTheMap) {
     test::writeFile(run.dir.file("resource.map"), b.map());
     Bytes volume = b.volume;
     volume.resize(300 * 1024, 0x5A);  // larger than any map
-    test::writeFile(run.dir.file("ressci.000"), volume);
-    run.go({"/m3", "/n", "ressci.000", "resource.map"});
+    test::writeFile(run.dir.file("data.000"), volume);
+    run.go({"/m3", "/n", "data.000", "resource.map"});
     EXPECT_TRUE(anyContains(run.hints, "/n names no volume: put the name right after it, with no space"))
         << run.result.errors;
-    EXPECT_TRUE(anyContains(run.hints, "'ressci.000' after it was taken as the map"));
-    EXPECT_TRUE(anyContains(run.hints, "'ressci.000' does not look like a resource map (it is larger than"));
+    EXPECT_TRUE(anyContains(run.hints, "'data.000' after it was taken as the map"));
+    EXPECT_TRUE(anyContains(run.hints, "'data.000' does not look like a resource map (it is larger than"));
     // The volume given as the map, on its own.
-    run.go({"ressci.000"});
+    run.go({"data.000"});
     EXPECT_TRUE(anyContains(run.hints, "does not look like a resource map")) << run.result.errors;
     // A map with no end to its directory table.
     test::writeFile(run.dir.file("cut.map"), {0x82, 0x09, 0x00, 0x83});
