@@ -74,8 +74,7 @@ TEST(Hints, WrongMapFormatNamesTheOtherSwitch) {
     test::writeFile(run.dir.file("reszeb.000"), b.volume);
     run.go({"resource.map"});
     ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
-    EXPECT_TRUE(anyContains(run.hints, "try /m3")) << run.hints[0];
-    EXPECT_TRUE(anyContains(run.hints, "reszeb.000"));
+    EXPECT_TRUE(anyContains(run.hints, "read clean as: ploxen /m3/v3/p3 /nreszeb.000 resource.map")) << run.hints[0];
     EXPECT_EQ(run.result.output.find("hint"), std::string::npos);
     // Read the right way, it is a sound archive: no hint at all.
     run.go({"/m3", "resource.map", "-1"});
@@ -89,11 +88,16 @@ TEST(Hints, WrongMapFormatNamesTheOtherSwitch) {
     test::writeFile(run.dir.file("one.map"), one.map());
     test::writeFile(run.dir.file("resource.000"), one.volume);
     run.go({"/m3", "one.map"});
-    EXPECT_TRUE(anyContains(run.hints, "try /m1")) << run.result.errors;
+    EXPECT_TRUE(anyContains(run.hints, "read clean as: ploxen /m1/v1/p1 /nresource.000 one.map")) << run.result.errors;
+    // A volume that holds too little under every setting: said, with no switch to try.
+    std::filesystem::remove(run.dir.file("reszeb.000"));
     test::writeFile(run.dir.file("resource.000"), Bytes(40, 0));
     run.go({"one.map"});
-    EXPECT_TRUE(anyContains(run.hints, "5 of the 7 entries point past the end of the volume (40 bytes)"))
+    ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
+    EXPECT_TRUE(anyContains(run.hints, "of a volume that holds 40 ('resource.000'): the volume is cut short or belongs "
+                                       "to another archive, and no setting reads it"))
         << run.result.errors;
+    EXPECT_FALSE(anyContains(run.hints, "ploxen /"));
     test::writeFile(run.dir.file("resource.000"), Bytes());
     run.go({"one.map"});
     EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' is empty: does /n name the right file?"))
@@ -226,10 +230,8 @@ TEST(Hints, WrongUnpackingModeNamesTheOtherSwitch) {
         const char* hint;  // empty: none
     };
     const Case cases[] = {
-        {false, "/p1", "6 of the 6 packed entries did not unpack cleanly as DCL (unpacking mode 1): they may be packed "
-                       "as LZS; try /p3"},
-        {true, "/p3", "6 of the 6 packed entries did not unpack cleanly as LZS (unpacking mode 32): they may be "
-                      "packed as DCL; try /p1"},
+        {false, "/p1", "read clean as: ploxen /m3/v3/p3 /nreszeb.000 resource.map -1"},
+        {true, "/p3", "read clean as: ploxen /m3/v3/p1 /nreszeb.000 resource.map -1"},
         {false, "/p3", ""},
         {true, "/p1", ""},
     };
@@ -263,12 +265,10 @@ TEST(Hints, WrongVolumeFormatNamesTheOtherSwitch) {
         const char* hint;  // empty: none
     };
     const Case cases[] = {
-        {1, {"/v3"}, "5 of the 5 saved entries have headers that cannot be right for volume format 32 (packed bytes "
-                     "with nothing to unpack, or reaching past the volume's end or into the next entry) and fit "
-                     "volume format 1: try /v1"},
-        {32, {"/m3", "/v1"}, "5 of the 5 saved entries have headers that cannot be right for volume format 1 (packed "
-                             "bytes with nothing to unpack, or reaching past the volume's end or into the next "
-                             "entry) and fit volume format 32: try /v3"},
+        {1, {"/v3"}, "5 of 5 entries checked and 0 of 0 unpacked read clean as: ploxen /m1/v1/p1 /nresource.000 "
+                     "resource.map -1"},
+        {32, {"/m3", "/v1"}, "5 of 5 entries checked and 0 of 0 unpacked read clean as: ploxen /m3/v3/p3 "
+                             "/nresource.000 resource.map -1"},
         {1, {}, ""},
         {32, {"/m3"}, ""},
     };
@@ -374,11 +374,103 @@ TEST(Hints, MapFirstAndTheVolumeBesideIt) {
     test::writeFile(run.dir.file("game/resource.000"), b.volume);
     run.go({"game/resource.map"});
     const std::string beside = std::filesystem::path("game/resource.000").make_preferred().string();
-    EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' could not be opened, but the map's folder holds '" +
-                                           beside + "': give /n" + beside))
+    EXPECT_TRUE(anyContains(run.hints, "read clean as: ploxen /m1/v1/p1 /n" + beside + " game/resource.map"))
         << run.result.errors;
     run.go({"/ngame/resource.000", "game/resource.map"});
     EXPECT_EQ(run.result.errors, "");
+}
+
+// The command a hint prints, as arguments (the tests' paths need no quotes).
+std::vector<std::string> commandIn(const std::vector<std::string>& hints) {
+    for (const std::string& hint : hints) {
+        const size_t at = hint.find("read clean as: ploxen ");
+        if (at == std::string::npos) continue;
+        std::vector<std::string> args;
+        size_t start = at + 22;
+        while (start < hint.size()) {
+            const size_t end = std::min(hint.find(' ', start), hint.size());
+            args.push_back(hint.substr(start, end - start));
+            start = end + 1;
+        }
+        return args;
+    }
+    return {};
+}
+
+// Every wrong combination of switches on every fixture: following the
+// printed command reaches a clean read at once, and that run proposes
+// nothing; no hint ever proposes the settings just left.
+TEST(Hints, FollowingTheCommandReadsCleanAndProposesNothingBack) {
+    struct Fixture {
+        const char* name;
+        ArchiveBuilder archive;
+        const char* volume;
+    } fixtures[] = {
+        {"generation 32 with top-bit types", topBitGeneration32(), "reszeb.000"},
+        {"generation 32, LZS", packedGeneration32(false), "reszeb.000"},
+        {"generation 32, DCL", packedGeneration32(true), "data.000"},
+    };
+    const std::vector<std::vector<std::string>> switchSets = {
+        {}, {"/m1"}, {"/m3"}, {"/v1"}, {"/v3"}, {"/p1"}, {"/p3"}, {"/m1/v3/p1"}, {"/m3/v1/p3"}, {"/nresource.map"}};
+    for (const Fixture& f : fixtures) {
+        Session run;
+        test::writeFile(run.dir.file("resource.map"), f.archive.map());
+        test::writeFile(run.dir.file(f.volume), f.archive.volume);
+        // Each run saves into a folder holding only the archive, so that
+        // none says anything of files it replaced.
+        const auto clear = [&] {
+            for (const std::string& name : run.dir.listing())
+                if (name != "resource.map" && name != f.volume) std::filesystem::remove(run.dir.file(name));
+        };
+        for (const std::vector<std::string>& switches : switchSets) {
+            SCOPED_TRACE(std::string(f.name) + ", " + (switches.empty() ? "no switch" : switches[0]));
+            std::vector<std::string> args = switches;
+            args.insert(args.end(), {"resource.map", "-1"});
+            clear();
+            run.go(args);
+            const std::vector<std::string> command = commandIn(run.hints);
+            if (command.empty()) {
+                // No command: the switches read it clean, and nothing is said.
+                EXPECT_EQ(run.result.errors, "");
+                continue;
+            }
+            clear();
+            run.go(command);
+            EXPECT_EQ(run.result.errors, "") << "after: ploxen " << command[0] << " " << command[1];
+        }
+    }
+}
+
+TEST(Hints, CommandLineMistakesAndFilesThatCantBeOpened) {
+    Session run;
+    const ArchiveBuilder b = topBitGeneration32();
+    test::writeFile(run.dir.file("resource.map"), b.map());
+    test::writeFile(run.dir.file("reszeb.000"), b.volume);
+    // Switches written with a dash or none: after the map they work with a slash.
+    run.go({"resource.map", "-m3"});
+    EXPECT_TRUE(anyContains(run.hints, "switches start with /: try /m3 for '-m3'")) << run.result.errors;
+    run.go({"p3", "resource.map"});
+    EXPECT_TRUE(anyContains(run.hints, "switches start with /: try /p3 for 'p3'")) << run.result.errors;
+    run.go({"resource.map", "-nreszeb.000", "-h"});
+    EXPECT_TRUE(anyContains(run.hints, "try /nreszeb.000 for '-nreszeb.000'")) << run.result.errors;
+    EXPECT_TRUE(anyContains(run.hints, "try /h for '-h'")) << run.result.errors;
+    // A dash and digits is the dump index.
+    run.go({"/m3", "resource.map", "-1"});
+    EXPECT_EQ(run.result.errors, "");
+    // A map that can't be opened: its path and the system's reason.
+    run.go({"missing.map"});
+    EXPECT_EQ(run.result.status, test::kStatusNoMap);
+    EXPECT_TRUE(anyContains(run.hints, "the map 'missing.map' could not be opened: ")) << run.result.errors;
+    std::filesystem::create_directory(run.dir.file("folder"));
+    run.go({"folder"});
+    EXPECT_TRUE(anyContains(run.hints, "the map 'folder' could not be opened: it is a folder")) << run.result.errors;
+    // The map named again as the volume: said first.
+    run.go({"/m3", "/nresource.map", "resource.map"});
+    ASSERT_FALSE(run.hints.empty());
+    EXPECT_EQ(run.hints[0], "the map and the volume are one file ('resource.map'): /n names the volume, the other "
+                            "file of the archive");
+    EXPECT_TRUE(anyContains(run.hints, "read clean as: ploxen /m3/v3/p3 /nreszeb.000 resource.map"))
+        << run.result.errors;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "hints.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +110,204 @@ void archiveHintsOf(const RunSeen& seen, std::initializer_list<HintKind> kinds, 
             if (hint.kind == kind) hints.push_back(hintText(seen, hint));
 }
 
+// ---- Commands that were tried ----
+
+// An argument as the platform's shell takes it back: POSIX shell quoting,
+// or cmd's on Windows.
+std::string shellQuoted(const std::string& argument) {
+#if defined(_WIN32)
+    if (!argument.empty() && argument.find_first_of(" \t&|<>^()%!\"") == std::string::npos) return argument;
+    return "\"" + argument + "\"";
+#else
+    if (!argument.empty() &&
+        argument.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./=+,:@%-") ==
+            std::string::npos)
+        return argument;
+    std::string text = "'";
+    for (const char c : argument) {
+        if (c == '\'')
+            text += "'\\''";
+        else
+            text += c;
+    }
+    text += '\'';
+    return text;
+#endif
+}
+
+// A path as it reaches the file from the current folder.
+std::string fromHere(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path relative = std::filesystem::relative(path, error);
+    return textOf(error || relative.empty() ? path : relative);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(pathOf(a.c_str()), pathOf(b.c_str()), error) && !error;
+}
+
+// The files that may be the volume: the one the run tried, then those
+// beside the map (the generations' default names, then names ending in a
+// dot and three digits), 16 at most, as paths from the current folder.
+std::vector<std::string> volumeCandidates(const RunSeen& seen) {
+    std::vector<std::string> candidates;
+    const auto add = [&](const std::string& path) {
+        std::error_code error;
+        if (candidates.size() >= 16 || !std::filesystem::is_regular_file(pathOf(path.c_str()), error)) return;
+        if (sameFile(path, seen.settings->mapPath)) return;
+        for (const std::string& known : candidates)
+            if (sameFile(known, path)) return;
+        candidates.push_back(path);
+    };
+    if (seen.settings->volumeName != nullptr && *seen.settings->volumeName != '\0') add(seen.settings->volumeName);
+    const std::filesystem::path folder = pathOf(seen.settings->mapPath).parent_path();
+    for (const Generation generation : {kFormat1, kFormat32}) add(fromHere(folder / defaultVolumeName(generation)));
+    std::error_code error;
+    std::vector<std::string> numbered;
+    for (std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = textOf(it->path().filename());
+        if (name.size() > 4 && name[name.size() - 4] == '.' &&
+            std::strspn(name.c_str() + name.size() - 3, "0123456789") == 3)
+            numbered.push_back(fromHere(folder / it->path().filename()));
+    }
+    std::sort(numbered.begin(), numbered.end());
+    for (const std::string& path : numbered) add(path);
+    return candidates;
+}
+
+// The command that reads the archive as judged: switches in one group, the
+// volume, the map as given, and the run's dump index.
+std::string commandFor(const RunSeen& seen, const Judgement& judged, const std::string& volume) {
+    std::string switches = "/m";
+    switches += judged.settings.mapFormat == kFormat1 ? '1' : '3';
+    switches += "/v";
+    switches += judged.settings.volumeFormat == kFormat1 ? '1' : '3';
+    switches += "/p";
+    switches += judged.settings.unpacking == Codec::Dcl ? '1' : '3';
+    if (seen.settings->headerFlag != 0) switches += "/h";
+    std::string volumeSwitch = "/n";
+    volumeSwitch += volume;
+    std::string command = "ploxen ";
+    command += shellQuoted(switches);
+    command += ' ';
+    command += shellQuoted(volumeSwitch);
+    command += ' ';
+    command += shellQuoted(seen.settings->mapPath);
+    if (seen.notes->dumpIndexText != nullptr) {
+        command += ' ';
+        command += shellQuoted(seen.notes->dumpIndexText);
+    }
+    return command;
+}
+
+// What even the best settings read badly, in words that name no switch.
+std::string verdictText(const Judgement& judged, const std::string& volume) {
+    switch (judged.verdict) {
+    case Verdict::EntriesPastVolume:
+        return formatted("the map points up to byte %llu of a volume that holds %llu ('%s'): the volume is cut short "
+                         "or belongs to another archive, and no setting reads it",
+                         number(judged.furthest), number(judged.volumeSize), volume.c_str());
+    case Verdict::HeadersWrong:
+        return formatted("%llu of the %llu entries checked have headers that no setting reads right in '%s': it is "
+                         "damaged or belongs to another archive",
+                         number(judged.wrongHeaders), number(judged.sampled), volume.c_str());
+    case Verdict::DecodesFail:
+        return formatted("%llu of the %llu packed entries tried unpack badly under every setting: '%s' is damaged",
+                         number(judged.decodesFailed), number(judged.decodesTried), volume.c_str());
+    default: return std::string();
+    }
+}
+
+// When the run read badly (the library's rules point to another setting,
+// or the volume could not be opened), every setting and the candidate
+// volumes are judged, and a command is given only when it was found to
+// read cleaner: following it gives a run with nothing more to propose.
+// When nothing reads clean, the hint says why and names no switch.
+void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    if (seen.archive == nullptr) return;
+    bool readBadly = !archiveHasVolume(*seen.archive);
+    for (const Hint& hint : archiveHints(*seen.archive, &seen.saved.tallies))
+        readBadly = readBadly || hint.kind == HintKind::MapEntrySize || hint.kind == HintKind::EntriesPastVolume ||
+                    hint.kind == HintKind::VolumeFormat || hint.kind == HintKind::Unpacking;
+    if (!readBadly) return;
+    const std::vector<std::string> candidates = volumeCandidates(seen);
+    if (candidates.empty()) return;
+    std::vector<const char*> paths;
+    for (const std::string& path : candidates) paths.push_back(path.c_str());
+    Judgement judged;
+    if (judgeFiles(seen.settings->mapPath, paths.data(), paths.size(), judged) != Status::Ok ||
+        judged.volume >= candidates.size())
+        return;
+    const std::string& volume = candidates[judged.volume];
+    if (judged.verdict != Verdict::Clean) {
+        const std::string text = verdictText(judged, volume);
+        if (!text.empty()) hints.push_back(text);
+        return;
+    }
+    const ArchiveLayout used = archiveLayout(*seen.archive);
+    const bool sameSettings = used.mapFormat == judged.settings.mapFormat &&
+                              used.volumeFormat == judged.settings.volumeFormat &&
+                              used.unpacking == judged.settings.unpacking;
+    const bool sameVolume = archiveHasVolume(*seen.archive) && sameFile(volume, archiveVolumeName(*seen.archive));
+    if (sameSettings && sameVolume) return;
+    hints.push_back(formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as: %s",
+                              number(judged.sampled - judged.pastVolume - judged.wrongHeaders),
+                              number(judged.sampled), number(judged.decodesTried - judged.decodesFailed),
+                              number(judged.decodesTried), commandFor(seen, judged, volume).c_str()));
+}
+
+// ---- The command line ----
+
+// A switch written without its slash: -m3, -p1, -v3, -n<name>, -h (with
+// other arguments), or m3, p1, v1 alone. A dash and digits is a dump index.
+void slashHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    for (int i = 1; i < seen.argc; ++i) {
+        const char* a = seen.argv[i];
+        const bool dashed = a[0] == '-';
+        const char* word = dashed ? a + 1 : a;
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+        const bool format = (letter == 'm' || letter == 'p' || letter == 'v') && (word[1] == '1' || word[1] == '3') &&
+                            word[2] == '\0';
+        const bool named = dashed && letter == 'n' && word[1] != '\0';
+        const bool header = dashed && letter == 'h' && word[1] == '\0' && seen.argc > 2;
+        if (!format && !named && !header) continue;
+        hints.push_back(formatted("switches start with /: try /%s for '%s'", word, a));
+    }
+}
+
+// The system's reason the map could not be opened.
+void mapNotOpenedHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    if (seen.archive != nullptr || seen.settings->mapPath == nullptr) return;
+    const char* map = seen.settings->mapPath;
+    std::error_code error;
+    std::string reason;
+    if (std::filesystem::is_directory(pathOf(map), error)) {
+        reason = "it is a folder";
+    } else {
+        platform::InputFile file;
+        errno = 0;
+        if (platform::openForReading(map, file)) {
+            platform::closeFile(file);
+            return;
+        }
+        reason = errno != 0 ? std::strerror(errno) : "it can't be read";
+    }
+    hints.push_back(formatted("the map '%s' could not be opened: %s", map, reason.c_str()));
+}
+
+// The map named again as the volume.
+void oneFileHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    const char* volume = seen.settings->volumeName;
+    if (seen.settings->mapPath == nullptr || volume == nullptr || *volume == '\0' ||
+        !sameFile(seen.settings->mapPath, volume))
+        return;
+    hints.push_back(formatted("the map and the volume are one file ('%s'): /n names the volume, the other file of "
+                              "the archive",
+                              volume));
+}
+
 // A switch group that looks like a path: text after where it ended that
 // holds "/" or ".", or the name of an existing file.
 void absolutePathHint(const RunSeen& seen, std::vector<std::string>& hints) {
@@ -196,23 +397,6 @@ void mapComesFirstHint(const RunSeen& seen, std::vector<std::string>& hints) {
                               map, index, index, map));
 }
 
-// The volume is looked up in the current folder; when that fails but the
-// map's folder holds a file of its name, the hint gives the /n that works.
-void volumeBesideTheMapHint(const RunSeen& seen, std::vector<std::string>& hints) {
-    if (seen.archive == nullptr || archiveHasVolume(*seen.archive)) return;
-    const char* volume = archiveVolumeName(*seen.archive);
-    if (*volume == '\0') return;
-    const std::filesystem::path beside = pathOf(seen.settings->mapPath).parent_path() / pathOf(volume).filename();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(beside, error)) return;
-    const std::filesystem::path relative = std::filesystem::relative(beside, error);
-    if (error || relative.empty()) return;
-    const std::string here = textOf(relative);
-    hints.push_back(formatted("the volume '%s' could not be opened, but the map's folder holds '%s': give "
-                              "/n%s",
-                              volume, here.c_str(), here.c_str()));
-}
-
 void replacedFilesHint(const RunSeen& seen, std::vector<std::string>& hints) {
     const SaveCounts& saved = seen.saved;
     if (saved.replaced == 0) return;
@@ -237,15 +421,17 @@ std::vector<std::string> earlyHintsFor(const RunSeen& seen) {
 
 std::vector<std::string> hintsFor(const RunSeen& seen) {
     std::vector<std::string> hints;
+    oneFileHint(seen, hints);
     helpHint(seen, hints);
+    if (hints.empty()) mapNotOpenedHint(seen, hints);
+    slashHint(seen, hints);
     mapComesFirstHint(seen, hints);
     absolutePathHint(seen, hints);
     emptyVolumeNameHint(seen, hints);
-    archiveHintsOf(seen, {HintKind::MapEntrySize, HintKind::VolumeEmpty, HintKind::EntriesPastVolume}, hints);
-    volumeBesideTheMapHint(seen, hints);
+    archiveHintsOf(seen, {HintKind::VolumeEmpty}, hints);
+    triedCommandHint(seen, hints);
     dumpIndexHint(seen, hints);
     unsavedHints(seen, hints);
-    archiveHintsOf(seen, {HintKind::VolumeFormat, HintKind::Unpacking}, hints);
     replacedFilesHint(seen, hints);
     return hints;
 }
