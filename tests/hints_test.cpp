@@ -374,8 +374,23 @@ TEST(Hints, MapFirstAndTheVolumeBesideIt) {
     test::writeFile(run.dir.file("game/resource.000"), b.volume);
     run.go({"game/resource.map"});
     const std::string beside = std::filesystem::path("game/resource.000").make_preferred().string();
+    EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' could not be opened; of '" + beside + "', '" +
+                                           beside + "' reads as the volume: "))
+        << run.result.errors;
     EXPECT_TRUE(anyContains(run.hints, "read clean as: ploxen /m1/v1/p1 /n" + beside + " game/resource.map"))
         << run.result.errors;
+    // A path the shell must be given quoted.
+    std::filesystem::create_directory(run.dir.file("my game"));
+    test::writeFile(run.dir.file("my game/resource.map"), b.map());
+    test::writeFile(run.dir.file("my game/resource.000"), b.volume);
+    run.go({"my game/resource.map", "2"});
+    const std::string spaced = std::filesystem::path("my game/resource.000").make_preferred().string();
+#if defined(_WIN32)
+    const std::string expected = "ploxen /m1/v1/p1 \"/n" + spaced + "\" \"my game/resource.map\" 2";
+#else
+    const std::string expected = "ploxen /m1/v1/p1 '/n" + spaced + "' 'my game/resource.map' 2";
+#endif
+    EXPECT_TRUE(anyContains(run.hints, expected)) << run.result.errors;
     run.go({"/ngame/resource.000", "game/resource.map"});
     EXPECT_EQ(run.result.errors, "");
 }

@@ -252,7 +252,15 @@ void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
                               used.unpacking == judged.settings.unpacking;
     const bool sameVolume = archiveHasVolume(*seen.archive) && sameFile(volume, archiveVolumeName(*seen.archive));
     if (sameSettings && sameVolume) return;
-    hints.push_back(formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as: %s",
+    std::string found;
+    if (!archiveHasVolume(*seen.archive)) {
+        // The volume the run looked for is not there: the files that may be it.
+        std::string names;
+        for (const std::string& candidate : candidates) names += (names.empty() ? "'" : ", '") + candidate + "'";
+        found = formatted("the volume '%s' could not be opened; of %s, '%s' reads as the volume: ",
+                          archiveVolumeName(*seen.archive), names.c_str(), volume.c_str());
+    }
+    hints.push_back(found + formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as: %s",
                               number(judged.sampled - judged.pastVolume - judged.wrongHeaders),
                               number(judged.sampled), number(judged.decodesTried - judged.decodesFailed),
                               number(judged.decodesTried), commandFor(seen, judged, volume).c_str()));
