@@ -189,3 +189,52 @@ def test_native_objects_refuse_to_be_copied_and_wrong_sizes():
     # The private step call checks its sizes instead of ending the interpreter.
     with pytest.raises(ValueError):
         ploxen.Unpacker()._inner.step(b"", -1, False)
+
+
+def _explode_in_a_worker(data):
+    return ploxen.explode(data)
+
+
+def test_errors_cross_a_process_pool_whole():
+    data = DATA["text"]
+    packed = ploxen.implode(data)
+    error = ploxen.Error(ploxen.Status.TRUNCATED_INPUT, b"xy", "entry 3")
+    back = pickle.loads(pickle.dumps(error))
+    assert (type(back), back.status, back.text, back.produced, str(back)) == \
+        (ploxen.Error, error.status, error.text, b"xy", str(error))
+    import concurrent.futures
+    with concurrent.futures.ProcessPoolExecutor(max_workers=1) as pool:
+        damaged = pool.submit(_explode_in_a_worker, packed[:100])
+        with pytest.raises(ploxen.Error) as raised:
+            damaged.result()
+        assert raised.value.status == ploxen.Status.TRUNCATED_INPUT and data.startswith(raised.value.produced)
+        assert pool.submit(_explode_in_a_worker, packed).result() == data  # the pool still works
+
+
+def test_what_is_no_dcl_stream_is_said_so():
+    with pytest.raises(ploxen.Error) as error:
+        ploxen.explode(b"\xd0\xbe some text")
+    assert str(error.value) == ("not a DCL stream: its header at byte 0 is d0 be (literal mode 0 or 1, dictionary "
+                                "size 4, 5 or 6)")
+    # A plain DBF given as a .dbc.
+    header = bytearray(32)
+    header[4:8] = (3).to_bytes(4, "little")
+    header[8:10] = (32).to_bytes(2, "little")
+    header[10:12] = (10).to_bytes(2, "little")
+    with pytest.raises(ploxen.Error, match="already a plain DBF"):
+        ploxen.dbc_to_dbf(bytes(header) + b" record 1 " * 3 + b"\x1a")
+
+
+def test_the_unpacker_after_damage_and_its_input_types():
+    packed = ploxen.implode(DATA["text"])
+    damaged = packed[:40] + b"\xff" * 200
+    unpacker = ploxen.Unpacker()
+    with pytest.raises(ploxen.Error):
+        unpacker.decompress(damaged)
+        unpacker.flush()
+    assert not unpacker.eof  # its end marker was never reached
+    with pytest.raises(ploxen.Error):
+        unpacker.decompress(b"more")
+    for wrong in (5, [0, 6], "text"):
+        with pytest.raises(TypeError):
+            ploxen.Unpacker().decompress(wrong)

@@ -47,3 +47,16 @@ def test_modes_and_closed_files(tmp_path):
     with pytest.raises(ValueError):
         f.write(b"more")
     assert ploxen.explode((tmp_path / "x.dcl").read_bytes()) == b"abc"
+
+
+def test_arguments_are_checked_before_a_file_is_touched(tmp_path):
+    target = tmp_path / "kept.imp"
+    target.write_bytes(b"what was there")
+    for wrong in ({"level": 0}, {"literals": "ascii"}, {"dictionary": 3000}, {"format": "zip"},
+                  {"encoding": "utf-8"}):
+        with pytest.raises(ValueError):
+            ploxen.open(target, "wb", **wrong)
+        assert target.read_bytes() == b"what was there"
+    with pytest.raises(ValueError):
+        ploxen.open(tmp_path / "new.imp", "wb", format="zip")
+    assert not (tmp_path / "new.imp").exists()

@@ -73,12 +73,24 @@ class Error(Exception):
     damaged stream or entry, `produced` holds every byte decoded before the
     damage (b"" otherwise)."""
 
-    def __init__(self, status: int, produced: bytes = b"", where: str = "") -> None:
+    def __init__(self, status: int, produced: bytes = b"", where: str = "", *,
+                 message: Optional[str] = None) -> None:
         self.status = Status(status)
         self.text = self.status.text
         self.produced = produced
-        message = f"{where}: {self.text}" if where else self.text
-        super().__init__(message)
+        self.where = where
+        self._message = message
+        super().__init__(message if message is not None else f"{where}: {self.text}" if where else self.text)
+
+    def __reduce__(self) -> Any:
+        # Rebuilt from what it was made of, so that it crosses a process
+        # pool as the same class with its status, text and bytes.
+        return (_rebuild_error, (type(self), int(self.status), self.produced, self.where, self._message))
+
+
+def _rebuild_error(cls: type, status: int, produced: bytes, where: str, message: Optional[str]) -> "Error":
+    error: Error = cls(status, produced, where, message=message)
+    return error
 
 
 def _refuse_deepcopy(self: object, memo: object) -> Any:
@@ -106,10 +118,23 @@ def _dcl_options(literals: str, dictionary: int) -> tuple[int, int]:
     return (1 if literals == "coded" else 0), dictionary
 
 
+def _not_dcl(data: Buffer) -> Optional[str]:
+    """Why `data` can't be a DCL stream, in ploxen-stream's words, or None."""
+    header = bytes(memoryview(data)[:2])
+    if len(header) < 2:
+        return f"not a DCL stream: the input ends after {len(header)} bytes"
+    if header[0] not in (0, 1) or header[1] not in (4, 5, 6):
+        return (f"not a DCL stream: its header at byte 0 is {header[0]:02x} {header[1]:02x} (literal mode 0 or 1, "
+                "dictionary size 4, 5 or 6)")
+    return None
+
+
 def _decode(codec: int, data: Buffer, size_hint: int) -> bytes:
     if not isinstance(size_hint, int) or size_hint < 0:
         raise ValueError("size_hint must be a size in bytes")
     status, produced, _ = _ploxen.decode(codec, data, size_hint)
+    if status == Status.DICTIONARY_SIZE_OUT_OF_RANGE and codec == _DCL:
+        raise Error(status, produced, message=_not_dcl(data))
     _check(status, produced)
     return produced
 
@@ -165,6 +190,7 @@ class Unpacker:
         self._recent: collections.deque[tuple[bytes, int]] = collections.deque()
         self._recent_length = 0
         self._eof = False
+        self._failed: Optional[int] = None  # the status of a damage found
         self._needs_input = True
         self._unused = b""
 
@@ -198,7 +224,10 @@ class Unpacker:
         bytes of this call decoded before the damage."""
         if self._eof:
             raise EOFError("the stream has already ended")
-        pending = self._pending + bytes(data) if self._pending else bytes(data)
+        if self._failed is not None:
+            raise Error(self._failed, b"", "the stream was found damaged before")
+        given = bytes(memoryview(data))  # a bytes-like object, as the one-shot functions take
+        pending = self._pending + given if self._pending else given
         # Output is asked for in pieces of a size the input suggests, never
         # more than max_length allows: max_length is a limit, not a size.
         piece = max(65536, 4 * len(pending))
@@ -222,6 +251,8 @@ class Unpacker:
         that lacks its end marker raises Error (TRUNCATED_INPUT)."""
         if self._eof:
             return b""
+        if self._failed is not None:
+            raise Error(self._failed, b"", "the stream was found damaged before")
         pieces: list[bytes] = []
         pending = self._pending
         while True:
@@ -239,8 +270,11 @@ class Unpacker:
             pending = pending[taken:]
         pieces.append(output)
         if status != Status.OK:
+            # A damaged stream never reached its end: eof stays False, and
+            # the object takes nothing more.
             self._pending = b""
-            self._eof = True
+            self._failed = status
+            self._needs_input = False
             raise Error(status, b"".join(pieces))
         if finished:
             self._finish(pending)
@@ -317,6 +351,12 @@ class PloxenFile(io.BufferedIOBase):
         super().__init__()
         if mode not in ("r", "rb", "w", "wb", "x", "xb", "a", "ab"):
             raise ValueError(f"invalid mode: {mode!r}")
+        # Every argument is checked before the file system is touched: a
+        # refused call leaves an existing file as it was.
+        if format not in _CODECS:
+            raise ValueError(f"format must be 'dcl' or 'lzs', not {format!r}")
+        _level(level)
+        _dcl_options(literals, dictionary)
         self._reading = mode.startswith("r")
         if isinstance(file, (str, bytes, os.PathLike)):
             self._file = builtins.open(file, mode if mode.endswith("b") else mode + "b")
@@ -416,6 +456,9 @@ def open(file: Union[PathLike, IO[bytes]], mode: str = "rb", *, format: str = "d
         binary = PloxenFile(file, mode.replace("t", "b"), format=format, level=level, literals=literals,
                             dictionary=dictionary)
         return io.TextIOWrapper(cast(IO[bytes], binary), encoding, errors, newline)
+    for name, value in (("encoding", encoding), ("errors", errors), ("newline", newline)):
+        if value is not None:
+            raise ValueError(f"argument '{name}' not supported in binary mode")
     return PloxenFile(file, mode, format=format, level=level, literals=literals, dictionary=dictionary)
 
 
@@ -788,7 +831,13 @@ def dbc_to_dbf(data_or_path: Union[PathLike, Buffer]) -> bytes:
         raise Error(Status.TRUNCATED_INPUT, data[:header_length], "the DBC file ends before its records")
     header = data[:header_length]
     expected = records * record_length
-    status, body, _ = _ploxen.decode(_DCL, memoryview(data)[header_length + 4:], expected + 1)
+    records_start = memoryview(data)[header_length + 4:]
+    if _not_dcl(records_start) is not None:
+        plain = len(data) - header_length in (expected, expected + 1)
+        raise Error(Status.DICTIONARY_SIZE_OUT_OF_RANGE, b"", message=(
+            "it is already a plain DBF: its records follow its header unpacked" if plain else
+            "it is no DBC file: no DCL stream follows its header and the 4 bytes after it"))
+    status, body, _ = _ploxen.decode(_DCL, records_start, expected + 1)
     _check(status, header + body, "the records")
     if len(body) != expected and not (len(body) == expected + 1 and body[-1:] == b"\x1a"):
         raise Error(Status.SIZE_MISMATCH, header + body,
