@@ -60,3 +60,53 @@ def test_arguments_are_checked_before_a_file_is_touched(tmp_path):
     with pytest.raises(ValueError):
         ploxen.open(tmp_path / "new.imp", "wb", format="zip")
     assert not (tmp_path / "new.imp").exists()
+
+
+def test_a_damaged_file_gives_every_byte_decoded_then_its_end(tmp_path):
+    data = text_bytes(400000)
+    packed = ploxen.implode(data)
+    path = tmp_path / "half.imp"
+    path.write_bytes(packed[:len(packed) // 2])
+    with ploxen.open(path) as f, pytest.raises(ploxen.Error) as error:
+        f.read()
+    with pytest.raises(ploxen.Error) as whole:
+        ploxen.explode(packed[:len(packed) // 2])
+    assert error.value.produced == whole.value.produced and len(whole.value.produced) > 100000
+    # In pieces: what came before the damage, then the damage with the rest.
+    with ploxen.open(path) as f:
+        first = f.read(1000)
+        with pytest.raises(ploxen.Error) as rest:
+            f.read()
+        assert first + rest.value.produced == whole.value.produced
+        assert f.read() == b""  # at its end
+
+
+def test_files_behave_like_lzmas(tmp_path):
+    lines = [b"line %d of the text\n" % i for i in range(80000)]
+    data = b"".join(lines)
+    path = tmp_path / "lines.imp"
+    with ploxen.open(path, "wb") as f:
+        assert (f.name, f.mode) == (str(path), "wb")
+        f.write(data[:1000])
+        assert f.tell() == 1000
+        f.write(data[1000:])
+    with ploxen.open(path) as f:
+        assert list(f) == lines
+        # Lines come from a buffer: a few reads of the raw stream, not one a byte.
+        assert f._raw.reads < len(data) // 1000
+    with ploxen.open(path) as f:
+        assert (f.name, f.mode, f.seekable()) == (str(path), "rb", True)
+        assert f.peek(5)[:5] == data[:5] and f.tell() == 0
+        assert f.seek(500000) == 500000 and f.read(10) == data[500000:500010]
+        assert f.seek(-10, io.SEEK_CUR) == 500000 and f.read(10) == data[500000:500010]
+        assert f.seek(100) == 100 and f.read(10) == data[100:110]  # backward: read again from the start
+        assert f.seek(-5, io.SEEK_END) == len(data) - 5 and f.read() == data[-5:]
+
+
+def test_what_follows_the_end_marker_is_not_read_and_said(tmp_path):
+    data = text_bytes(5000)
+    path = tmp_path / "two.imp"
+    path.write_bytes(ploxen.implode(data) + ploxen.implode(b"second stream"))
+    with ploxen.open(path) as f, pytest.warns(UserWarning, match="follow the stream's end marker"):
+        assert f.read() == data
+    assert f.unused_data.startswith(ploxen.implode(b"second stream")[:4])

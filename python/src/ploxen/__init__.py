@@ -19,6 +19,7 @@ import enum
 import errno
 import io
 import os
+import warnings
 from typing import IO, Any, Iterator, NamedTuple, Optional, Sequence, Union, cast, overload
 
 from . import _ploxen
@@ -343,8 +344,81 @@ class Packer:
 
 # ---- File objects ----
 
+_READ_SIZE = 1 << 16
+
+
+class _StreamReader(io.RawIOBase):
+    """The unpacked stream as a raw stream, read by io.BufferedReader. It
+    never raises in the middle of a read: damage found ends the stream, and
+    the file object raises it once every byte decoded before it was given."""
+
+    def __init__(self, file: IO[bytes], format: str) -> None:
+        super().__init__()
+        self._file = file
+        self._format = format
+        self._unpacker = Unpacker(format)
+        self.damage: Optional[Error] = None   # what stopped the stream, once met
+        self.trailing = False                 # bytes followed the end marker
+        self.unused_data = b""
+        self.reads = 0                        # calls, for the tests of how reads are buffered
+        self._position = 0
+
+    def readable(self) -> bool:
+        return True
+
+    def tell(self) -> int:
+        return self._position
+
+    def readinto(self, buffer: Any) -> int:
+        self.reads += 1
+        with memoryview(buffer) as view, view.cast("B") as target:
+            data = self._read(len(target))
+            target[:len(data)] = data
+        self._position += len(data)
+        return len(data)
+
+    def _read(self, size: int) -> bytes:
+        unpacker = self._unpacker
+        while not unpacker.eof and self.damage is None:
+            try:
+                if unpacker.needs_input:
+                    chunk = self._file.read(_READ_SIZE)
+                    data = unpacker.decompress(chunk, size) if chunk else unpacker.flush()
+                else:
+                    data = unpacker.decompress(b"", size)
+            except Error as error:
+                self.damage = error
+                return error.produced
+            if data:
+                return data
+        if unpacker.eof and not self.trailing and (unpacker.unused_data or self._file.read(1)):
+            # Joined streams can't be told from data that follows an LZS
+            # stream: the file ends at the first end marker, as
+            # ploxen-stream's does, and says so.
+            self.trailing = True
+            self.unused_data = unpacker.unused_data
+            warnings.warn("bytes follow the stream's end marker; they are not read (see unused_data)",
+                          stacklevel=4)
+        return b""
+
+    def rewind(self) -> None:
+        self._file.seek(0)
+        self._position = 0
+        self._unpacker = Unpacker(self._format)
+        self.damage = None
+        self.trailing = False
+        self.unused_data = b""
+
+
 class PloxenFile(io.BufferedIOBase):
-    """A DCL or LZS stream as a file, from ploxen.open()."""
+    """A DCL or LZS stream as a file, from ploxen.open(), like lzma.LZMAFile:
+    reading is buffered (read, read1, peek, readline and iteration cost what
+    gzip's do), seek() works forward and, by reading again from the start,
+    backward. Reading stops at the stream's end marker; bytes after it are
+    not read (a warning says so; `unused_data` holds those taken with the
+    last input). A damaged stream raises Error from the read that reaches
+    the damage, with every byte decoded and not yet returned in `produced`;
+    the file is then at its end."""
 
     def __init__(self, file: Union[PathLike, IO[bytes]], mode: str = "rb", *, format: str = "dcl",
                  level: int = 6, literals: str = "plain", dictionary: int = 4096) -> None:
@@ -358,78 +432,140 @@ class PloxenFile(io.BufferedIOBase):
         _level(level)
         _dcl_options(literals, dictionary)
         self._reading = mode.startswith("r")
+        self._mode = "rb" if self._reading else "wb"
         if isinstance(file, (str, bytes, os.PathLike)):
-            self._file = builtins.open(file, mode if mode.endswith("b") else mode + "b")
+            self._file: IO[bytes] = builtins.open(file, mode if mode.endswith("b") else mode + "b")
             self._owned = True
         elif hasattr(file, "read" if self._reading else "write"):
             self._file = file
             self._owned = False
         else:
             raise TypeError("file must be a path or a file object")
-        self._format = format
         if self._reading:
-            self._unpacker = Unpacker(format)
-            self._buffer = b""
-            self._position = 0
+            self._raw = _StreamReader(self._file, format)
+            self._buffer = io.BufferedReader(self._raw, _READ_SIZE)
+            self._damage_raised = False
         else:
             self._packer = Packer(format, level, literals, dictionary)
+            self._written = 0
+
+    @property
+    def name(self) -> Any:
+        """The file's name, as the file object underneath gives it."""
+        return getattr(self._file, "name", None)
+
+    @property
+    def mode(self) -> str:
+        return self._mode
+
+    @property
+    def unused_data(self) -> bytes:
+        """Bytes taken after the stream's end marker (reading)."""
+        return self._raw.unused_data if self._reading else b""
 
     def readable(self) -> bool:
+        self._check_open()
         return self._reading
 
     def writable(self) -> bool:
+        self._check_open()
         return not self._reading
 
     def seekable(self) -> bool:
-        return False
+        self._check_open()
+        return self._reading and self._file.seekable()
 
-    def _fill(self, want: int) -> None:
-        while len(self._buffer) < want and not self._unpacker.eof:
-            if self._unpacker.needs_input:
-                chunk = self._file.read(65536)
-                if not chunk:
-                    self._buffer += self._unpacker.flush()
-                    break
-            else:
-                chunk = b""
-            self._buffer += self._unpacker.decompress(chunk, 65536)
-
-    def read(self, size: Optional[int] = -1) -> bytes:
+    def _reader(self) -> io.BufferedReader:
         self._check_open()
         if not self._reading:
             raise io.UnsupportedOperation("not open for reading")
-        if size is None or size < 0:
-            pieces = [self._buffer]
-            self._buffer = b""
-            while not self._unpacker.eof:
-                self._fill(1 << 20)
-                pieces.append(self._buffer)
-                self._buffer = b""
-            data = b"".join(pieces)
-        else:
-            self._fill(size)
-            data, self._buffer = self._buffer[:size], self._buffer[size:]
-        self._position += len(data)
+        return self._buffer
+
+    def _ended(self, data: bytes, whole: bool) -> bytes:
+        """`data` as read; when the read stopped at damage, the damage
+        instead, carrying `data`."""
+        damage = self._raw.damage
+        if damage is not None and not self._damage_raised and not whole and not self._buffer.peek(1):
+            self._damage_raised = True  # raised once; the file is at its end
+            raise Error(damage.status, data, message=str(damage))
         return data
 
+    def read(self, size: Optional[int] = -1) -> bytes:
+        reader = self._reader()
+        data = reader.read(-1 if size is None else size)
+        return self._ended(data, size is not None and 0 <= size <= len(data))
+
     def read1(self, size: int = -1) -> bytes:
-        return self.read(size if size >= 0 else 65536)
+        reader = self._reader()
+        data = reader.read1(size)
+        return self._ended(data, bool(data))
 
     def readinto(self, buffer: Any) -> int:
-        data = self.read(len(memoryview(buffer)))
-        memoryview(buffer).cast("B")[: len(data)] = data
+        with memoryview(buffer) as view, view.cast("B") as target:
+            data = self.read(len(target))
+            target[:len(data)] = data
         return len(data)
+
+    def peek(self, size: int = 0) -> bytes:
+        return self._reader().peek(size)
+
+    def readline(self, size: Optional[int] = -1) -> bytes:
+        reader = self._reader()
+        line = reader.readline(-1 if size is None else size)
+        return self._ended(line, line.endswith(b"\n") or (size is not None and 0 <= size <= len(line)))
+
+    def __iter__(self) -> Iterator[bytes]:
+        return self
+
+    def __next__(self) -> bytes:
+        line = self.readline()
+        if not line:
+            raise StopIteration
+        return line
 
     def write(self, data: Buffer) -> int:  # type: ignore[override]
         self._check_open()
         if self._reading:
             raise io.UnsupportedOperation("not open for writing")
         self._file.write(self._packer.compress(data))
-        return memoryview(data).nbytes
+        size = memoryview(data).nbytes
+        self._written += size
+        return size
 
     def tell(self) -> int:
+        """The position in the unpacked stream: bytes read, or written."""
         self._check_open()
-        return self._position if self._reading else 0
+        return self._buffer.tell() if self._reading else self._written
+
+    def seek(self, offset: int, whence: int = io.SEEK_SET) -> int:
+        """Moves in the unpacked stream: forward by reading on, backward by
+        reading again from the start (the file underneath must seek)."""
+        reader = self._reader()
+        if not self._file.seekable():
+            raise io.UnsupportedOperation("the file underneath can't seek")
+        position = reader.tell()
+        if whence == io.SEEK_CUR:
+            offset += position
+        elif whence == io.SEEK_END:
+            while reader.read(_READ_SIZE):
+                pass
+            offset += reader.tell()
+            position = reader.tell()
+        elif whence != io.SEEK_SET:
+            raise ValueError(f"invalid whence: {whence!r}")
+        offset = max(offset, 0)
+        if offset < position:
+            self._buffer.detach()  # the old buffer lets go of the raw stream without closing it
+            self._raw.rewind()
+            self._buffer = io.BufferedReader(self._raw, _READ_SIZE)
+            self._damage_raised = False
+            position = 0
+        while position < offset:
+            skipped = self._buffer.read(min(offset - position, _READ_SIZE))
+            if not skipped:
+                break
+            position += len(skipped)
+        return position
 
     def _check_open(self) -> None:
         if self.closed:
