@@ -144,5 +144,20 @@ TEST(Judge, DamagedPairsAreNeverCalledClean) {
     EXPECT_EQ(judge(map, {}).verdict, core::Verdict::NoVolume);
 }
 
+// A map whose directories hold one 5-byte entry each lists nothing read
+// with 6-byte entries: nothing listed is never the cleanest reading, even
+// beside a volume that lacks an entry.
+TEST(Judge, SettingsThatListNothingAreNeverChosen) {
+    test::ArchiveBuilder b;
+    for (uint8_t type = 0x80; type < 0x85; ++type) b.addStored(type, type, test::textLikeBytes(100, type));
+    const Bytes map = b.map();
+    Bytes volume = b.volume;
+    volume.resize(volume.size() - 120);  // the last entry is gone
+    const core::Judgement j = judge(map, {&volume});
+    EXPECT_EQ(j.mapFormat, 1);
+    EXPECT_EQ(j.counts.entries, 5u);
+    EXPECT_NE(j.verdict, core::Verdict::Clean);
+}
+
 }  // namespace
 }  // namespace ploxen

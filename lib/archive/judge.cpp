@@ -31,9 +31,12 @@ bool same(uint64_t a, uint64_t of_a, uint64_t b, uint64_t of_b) {
     return a * std::max<uint64_t>(of_b, 1) == b * std::max<uint64_t>(of_a, 1);
 }
 
-// Cleaner: fewer entries past the volume's end, then fewer headers that
-// can't be right, then fewer failed decodes, each as a share of its sample.
+// Cleaner: entries to read at all, then fewer entries past the volume's
+// end, then fewer headers that can't be right, then fewer failed decodes,
+// each as a share of its sample.
 bool cleaner(const JudgedCounts& a, const JudgedCounts& b) {
+    // Settings under which the map lists nothing read nothing clean.
+    if ((a.sampled == 0) != (b.sampled == 0)) return b.sampled == 0;
     if (!same(a.pastVolume, a.sampled, b.pastVolume, b.sampled))
         return fewer(a.pastVolume, a.sampled, b.pastVolume, b.sampled);
     if (!same(a.wrongHeaders, a.sampled, b.wrongHeaders, b.sampled))
