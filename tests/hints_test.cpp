@@ -420,13 +420,24 @@ TEST(Hints, FollowingTheCommandReadsCleanAndProposesNothingBack) {
         const char* name;
         ArchiveBuilder archive;
         const char* volume;
+        bool damaged;
     } fixtures[] = {
-        {"generation 32 with top-bit types", topBitGeneration32(), "reszeb.000"},
-        {"generation 32, LZS", packedGeneration32(false), "reszeb.000"},
-        {"generation 32, DCL", packedGeneration32(true), "data.000"},
+        {"generation 32 with top-bit types", topBitGeneration32(), "reszeb.000", false},
+        {"generation 32, LZS", packedGeneration32(false), "reszeb.000", false},
+        {"generation 32, DCL", packedGeneration32(true), "data.000", false},
+        {"generation 32, half its volume", packedGeneration32(false), "reszeb.000", true},
     };
-    const std::vector<std::vector<std::string>> switchSets = {
-        {}, {"/m1"}, {"/m3"}, {"/v1"}, {"/v3"}, {"/p1"}, {"/p3"}, {"/m1/v3/p1"}, {"/m3/v1/p3"}, {"/nresource.map"}};
+    fixtures[3].archive.volume.resize(fixtures[3].archive.volume.size() / 2);
+    // Every combination of /m, /v and /p (each absent, 1 or 3), and the map
+    // named as the volume.
+    std::vector<std::vector<std::string>> switchSets;
+    for (const char* m : {"", "/m1", "/m3"})
+        for (const char* v : {"", "/v1", "/v3"})
+            for (const char* p : {"", "/p1", "/p3"}) {
+                const std::string group = std::string(m) + v + p;
+                switchSets.push_back(group.empty() ? std::vector<std::string>{} : std::vector<std::string>{group});
+            }
+    switchSets.push_back({"/nresource.map"});
     for (const Fixture& f : fixtures) {
         Session run;
         test::writeFile(run.dir.file("resource.map"), f.archive.map());
@@ -445,8 +456,12 @@ TEST(Hints, FollowingTheCommandReadsCleanAndProposesNothingBack) {
             run.go(args);
             const std::vector<std::string> command = commandIn(run.hints);
             if (command.empty()) {
-                // No command: the switches read it clean, and nothing is said.
-                EXPECT_EQ(run.result.errors, "");
+                // No command: the switches read it clean and nothing is said,
+                // or nothing reads clean and no hint names a switch.
+                EXPECT_FALSE(anyContains(run.hints, "try /")) << run.result.errors;
+                if (!f.damaged) {
+                    EXPECT_EQ(run.result.errors, "");
+                }
                 continue;
             }
             clear();
