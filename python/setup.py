@@ -5,8 +5,20 @@ import os
 import re
 import sys
 
-from setuptools import Extension, setup
-from setuptools.command.build_ext import build_ext
+# What the build needs, named when it is missing: a Python whose
+# environment lacks them otherwise fails deep inside with no hint.
+for needed, package in (("setuptools", "python3-setuptools"), ("wheel", "python3-wheel")):
+    try:
+        __import__(needed)
+    except ImportError:
+        sys.exit(f"setup.py: building ploxen needs '{needed}' in this Python's environment (on Debian: "
+                 f"apt-get install {package}, and a virtual environment made with --system-site-packages); "
+                 "see doc/python.md")
+if sys.version_info < (3, 11):
+    sys.exit("setup.py: ploxen needs CPython 3.11 or later")
+
+from setuptools import Extension, setup  # noqa: E402
+from setuptools.command.build_ext import build_ext  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 os.chdir(HERE)
@@ -55,6 +67,12 @@ def write_version_header():
 class BuildExtension(build_ext):
     """Compiles as the CMake build does: C++20, optimised, 64-bit file
     offsets; the library's names stay hidden inside the module."""
+
+    def finalize_options(self):
+        super().finalize_options()
+        # One compile job per processor: the library is some twenty files.
+        if not self.parallel:
+            self.parallel = os.cpu_count() or 1
 
     def build_extensions(self):
         write_version_header()

@@ -178,8 +178,36 @@ PyObject* decode(PyObject*, PyObject* args) {
         return Py_BuildValue("(iy#K)", static_cast<int>(PLOXEN_DICTIONARY_SIZE_OUT_OF_RANGE), "", Py_ssize_t{0},
                              2ULL);
     }
+    // With a hint, the stream is decoded straight into the bytes object
+    // returned: with an exact hint the output is never copied, and memory
+    // peaks at input plus output.
+    if (hint > 0) {
+        PyObject* direct = PyBytes_FromStringAndSize(nullptr, hint);
+        if (direct == nullptr) {
+            PyErr_Clear();  // a hint too large to allocate: the output grows instead
+        } else {
+            ploxen_decode_result r{};
+            r.struct_size = sizeof r;
+            ploxen_status status = PLOXEN_OK;
+            char* target = PyBytes_AsString(direct);
+            runReleased(in.view.len, [&] {
+                status = codec == PLOXEN_LZS
+                             ? ploxen_lzs_unpack(in.data(), in.size(), target, static_cast<size_t>(hint), &r)
+                             : ploxen_dcl_explode(in.data(), in.size(), target, static_cast<size_t>(hint), &r);
+            });
+            if (status != PLOXEN_OUTPUT_OVERFLOW) {
+                PyObject* bytes = r.produced == static_cast<size_t>(hint)
+                                      ? direct
+                                      : PyBytes_FromStringAndSize(target, static_cast<Py_ssize_t>(r.produced));
+                if (bytes != direct) Py_DECREF(direct);
+                if (bytes == nullptr) return nullptr;
+                return Py_BuildValue("(iNK)", static_cast<int>(status), bytes,
+                                     static_cast<unsigned long long>(r.consumed));
+            }
+            Py_DECREF(direct);  // the hint was short: the output grows instead
+        }
+    }
     runReleased(in.view.len, [&] {
-        if (hint > 0 && decodeWhole(codec, in, static_cast<size_t>(hint), out, d) == Whole::Done) return;
         if (hint <= 0 && in.size() <= kSmallStream) {
             Whole whole = Whole::Overflow;
             for (size_t size = in.size() * 4 + 256; whole == Whole::Overflow; size *= 4)

@@ -238,3 +238,42 @@ def test_the_unpacker_after_damage_and_its_input_types():
     for wrong in (5, [0, 6], "text"):
         with pytest.raises(TypeError):
             ploxen.Unpacker().decompress(wrong)
+
+
+def test_bounded_output_costs_what_it_produces():
+    # Much input given at once and taken a little at a time: no call copies
+    # what is still waiting (measured by the memory each call allocates).
+    import tracemalloc
+    data = binary_bytes(3 << 20, seed=4)
+    packed = ploxen.implode(data, level=1)
+    unpacker = ploxen.Unpacker()
+    out = [unpacker.decompress(packed, max_length=65536)]
+    tracemalloc.start()
+    peaks = []
+    while not unpacker.eof:
+        before = tracemalloc.get_traced_memory()[0]
+        tracemalloc.reset_peak()
+        out.append(unpacker.decompress(b"", max_length=65536))
+        peaks.append(tracemalloc.get_traced_memory()[1] - before)
+    tracemalloc.stop()
+    assert b"".join(out) == data
+    assert max(peaks) < 4 * 65536 + (64 << 10), max(peaks)
+
+
+def test_an_exact_size_hint_builds_the_result_in_place(tmp_path):
+    # Measured in a process of its own: its peak resident memory, above what
+    # it held before the call, is the input and the output, no second copy.
+    script = tmp_path / "peak.py"
+    script.write_text(
+        "import resource, sys, ploxen\n"
+        "data = bytes(range(256)) * (256 << 10)\n"  # 64 MiB
+        "packed = ploxen.implode(data, level=1)\n"
+        "del data\n"
+        "before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+        "out = ploxen.explode(packed, size_hint=64 << 20)\n"
+        "after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+        "assert len(out) == 64 << 20\n"
+        "print((after - before) * 1024)\n")
+    import subprocess
+    grown = int(subprocess.run([sys.executable, str(script)], check=True, capture_output=True, text=True).stdout)
+    assert grown <= (64 << 20) + (16 << 20), grown

@@ -20,7 +20,7 @@ import errno
 import io
 import os
 import warnings
-from typing import IO, Any, Iterator, NamedTuple, Optional, Sequence, Union, cast, overload
+from typing import IO, TYPE_CHECKING, Any, Iterator, Literal, NamedTuple, Optional, Sequence, Union, cast, overload
 
 from . import _ploxen
 
@@ -34,8 +34,15 @@ library_version: str = _ploxen.version()[0]
 """The version of the libploxen this package carries."""
 __version__ = library_version  # built from the same sources, with the same version
 
-Buffer = Union[bytes, bytearray, memoryview]
+if TYPE_CHECKING:
+    # Any object with the buffer protocol (bytes, bytearray, memoryview,
+    # array.array, mmap.mmap), as the standard library's codecs take.
+    from _typeshed import ReadableBuffer as Buffer
+else:
+    Buffer = Union[bytes, bytearray, memoryview]
 PathLike = Union[str, "os.PathLike[str]"]
+_BinaryMode = Literal["r", "rb", "w", "wb", "x", "xb", "a", "ab"]
+_TextMode = Literal["rt", "wt", "xt", "at"]
 
 _LZS = 1
 _DCL = 2
@@ -182,13 +189,13 @@ class Unpacker:
         if format not in _CODECS:
             raise ValueError(f"format must be 'dcl' or 'lzs', not {format!r}")
         self._inner = _ploxen.Unpacker(_CODECS[format])
-        self._pending = b""        # input given and not yet taken
+        self._pending = memoryview(b"")  # input given and not yet taken
         self._taken = 0            # input bytes taken by the decoder
         # The decoder stages input ahead of what it has decoded, so the
         # bytes after a stream's end may have been taken over several
         # calls: the inputs they came in are kept, as (bytes, count taken
         # from its front), until more than the staging holds came after.
-        self._recent: collections.deque[tuple[bytes, int]] = collections.deque()
+        self._recent: collections.deque[tuple[memoryview, int]] = collections.deque()
         self._recent_length = 0
         self._eof = False
         self._failed: Optional[int] = None  # the status of a damage found
@@ -228,7 +235,10 @@ class Unpacker:
         if self._failed is not None:
             raise Error(self._failed, b"", "the stream was found damaged before")
         given = bytes(memoryview(data))  # a bytes-like object, as the one-shot functions take
-        pending = self._pending + given if self._pending else given
+        # Input not yet taken waits as a view: a call that takes a little of
+        # much input costs what it takes, not a copy of the rest.
+        pending = self._pending if not given else \
+            memoryview(bytes(self._pending) + given if self._pending else given)
         # Output is asked for in pieces of a size the input suggests, never
         # more than max_length allows: max_length is a limit, not a size.
         piece = max(65536, 4 * len(pending))
@@ -261,7 +271,8 @@ class Unpacker:
             if finished:
                 return b"".join(pieces)
 
-    def _step(self, pending: bytes, room: int, last: bool, pieces: list[bytes]) -> tuple[bytes, bool, int]:
+    def _step(self, pending: memoryview, room: int, last: bool,
+              pieces: list[bytes]) -> tuple[memoryview, bool, int]:
         """One call into the decoder, its output appended to `pieces`: the
         input left, whether the stream finished, and the bytes taken. A
         damaged stream ends the object and raises Error with `pieces`."""
@@ -273,7 +284,7 @@ class Unpacker:
         if status != Status.OK:
             # A damaged stream never reached its end: eof stays False, and
             # the object takes nothing more.
-            self._pending = b""
+            self._pending = memoryview(b"")
             self._failed = status
             self._needs_input = False
             raise Error(status, b"".join(pieces))
@@ -284,7 +295,7 @@ class Unpacker:
     # More than the decoder stages at once (64 KiB).
     _KEPT = 1 << 17
 
-    def _took(self, data: bytes, count: int) -> None:
+    def _took(self, data: memoryview, count: int) -> None:
         """Notes that the first `count` bytes of `data` were taken."""
         self._taken += count
         self._recent.append((data, count))
@@ -292,20 +303,20 @@ class Unpacker:
         while self._recent_length - self._recent[0][1] >= self._KEPT:
             self._recent_length -= self._recent.popleft()[1]
 
-    def _finish(self, pending: bytes) -> None:
+    def _finish(self, pending: memoryview) -> None:
         # The totals say where the stream stopped; what was taken past that
         # is the start of the unused data.
         stopped = self._inner.totals()[0]
         ahead = self._taken - stopped
-        tail: list[bytes] = []
+        tail: list[memoryview] = []
         for data, count in reversed(self._recent):
             if ahead <= 0:
                 break
             tail.append(data[max(0, count - ahead):count])
             ahead -= count
-        self._unused = b"".join(reversed(tail)) + pending
+        self._unused = b"".join(reversed(tail)) + bytes(pending)
         self._recent.clear()
-        self._pending = b""
+        self._pending = memoryview(b"")
         self._eof = True
         self._needs_input = False
 
@@ -331,11 +342,15 @@ class Packer:
         raise TypeError("a Packer can't be pickled")
 
     def compress(self, data: Buffer) -> bytes:
+        """Takes `data` and gives the packed bytes ready so far (some may
+        wait for more input: flush() gives the rest)."""
         if self._flushed:
             raise ValueError("the stream has been flushed")
         return self._inner.step(data, False)
 
     def flush(self) -> bytes:
+        """Ends the stream: gives every packed byte left, the end marker
+        last. The packer takes nothing after it."""
         if self._flushed:
             raise ValueError("the stream has been flushed")
         self._flushed = True
@@ -523,7 +538,7 @@ class PloxenFile(io.BufferedIOBase):
             raise StopIteration
         return line
 
-    def write(self, data: Buffer) -> int:  # type: ignore[override]
+    def write(self, data: Buffer) -> int:
         self._check_open()
         if self._reading:
             raise io.UnsupportedOperation("not open for writing")
@@ -581,6 +596,24 @@ class PloxenFile(io.BufferedIOBase):
             if self._owned:
                 self._file.close()
             super().close()
+
+
+@overload
+def open(file: Union[PathLike, IO[bytes]], mode: _BinaryMode = "rb", *, format: str = "dcl", level: int = 6,
+         literals: str = "plain", dictionary: int = 4096, encoding: None = None, errors: None = None,
+         newline: None = None) -> PloxenFile: ...
+
+
+@overload
+def open(file: Union[PathLike, IO[bytes]], mode: _TextMode, *, format: str = "dcl", level: int = 6,
+         literals: str = "plain", dictionary: int = 4096, encoding: Optional[str] = None,
+         errors: Optional[str] = None, newline: Optional[str] = None) -> io.TextIOWrapper: ...
+
+
+@overload
+def open(file: Union[PathLike, IO[bytes]], mode: str, *, format: str = "dcl", level: int = 6,
+         literals: str = "plain", dictionary: int = 4096, encoding: Optional[str] = None,
+         errors: Optional[str] = None, newline: Optional[str] = None) -> Union[PloxenFile, io.TextIOWrapper]: ...
 
 
 def open(file: Union[PathLike, IO[bytes]], mode: str = "rb", *, format: str = "dcl", level: int = 6,

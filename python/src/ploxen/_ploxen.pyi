@@ -1,7 +1,7 @@
 # The extension's own calls; the package's public names are in __init__.py.
 from typing import Any, Optional
 
-Buffer = bytes | bytearray | memoryview
+from _typeshed import ReadableBuffer as Buffer
 
 def decode(codec: int, data: Buffer, size_hint: int) -> tuple[int, bytes, int]: ...
 def pack(codec: int, data: Buffer, level: int, coded: int, dictionary: int) -> tuple[int, bytes]: ...
