@@ -676,6 +676,35 @@ class EntryHeader(NamedTuple):
     volume_short: bool
 
 
+def _document(cls: type, **fields: str) -> None:
+    """Gives a named tuple's fields their words, in place of "Alias for
+    field number N"."""
+    for name, text in fields.items():
+        getattr(cls, name).__doc__ = text
+
+
+_document(Layout, map_format="The map's format: 1 (5-byte entries) or 32 (6-byte entries).",
+          volume_format="The volume's format: 1 (9-byte headers) or 32 (13-byte headers).",
+          unpacking='How packed entries are unpacked: "dcl" or "lzs".',
+          map_format_detected="Whether the map format came from the archive (detected or judged), not the caller.",
+          entry_length="Bytes of a map entry: 5 or 6.",
+          volume_name="The volume's path as opened or tried (\"\" for bytes).",
+          has_volume="Whether a volume could be opened.")
+_document(Directory, type="The type byte, top bit included.", type_name="The type's name, or None.",
+          offset="Where the directory starts in the map.", length="Its bytes.",
+          first_entry="The position of its first entry.", entry_count="The whole entries it holds.",
+          hole_bytes="Bytes of its length that hold no whole entry.")
+_document(Entry, position="Its place in map order, from 0 (the program's listing counts from 1).",
+          type="Its directory's type byte.", type_name="The type's name, or None.",
+          extension="The type's three-letter extension, or None.", id="Its id.",
+          volume_offset="Where its header starts in the volume.", directory="Its directory's index.")
+_document(EntryHeader, packed_size="Packed bytes, as its header gives them.",
+          unpacked_size="Unpacked bytes, as its header gives them.",
+          packed_to_read="Packed bytes reading it takes from the volume.",
+          decoded="Whether it goes through the decoder (else it is copied).",
+          volume_short="Whether the volume holds less than its header and the bytes it uses.")
+
+
 class Entries(Sequence[Entry]):
     """An archive's entries in map order, each made when it is looked at."""
 
@@ -764,6 +793,17 @@ class Judgement(NamedTuple):
     @property
     def clean(self) -> bool:
         return self.verdict == "clean"
+
+
+_document(Judgement, verdict='"clean", or what is wrong even under the best settings.',
+          reason="The verdict in words, with its counts.",
+          volume="The volume chosen among the candidates (its path; None for bytes).",
+          entries="Entries the map lists.", sampled="Entries whose place and header were checked.",
+          past_volume="Of them, starting past the volume's end.",
+          wrong_headers="Of them, with headers that can't be right for the volume format.",
+          decodes_tried="Packed entries decoded.", decodes_failed="Of them, failing or of another size.",
+          furthest="The furthest volume byte the sampled entries reach.",
+          volume_size="The chosen volume's size.")
 
 
 def _reason(verdict: int, detail: int, counts: tuple[int, ...], volume_size: int, given: bool) -> str:

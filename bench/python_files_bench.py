@@ -1,0 +1,75 @@
+#!/usr/bin/env python3
+"""The Python package's costs that must stay linear, beside the standard
+library:
+  - Unpacker.decompress(b"", max_length=1 MiB) over a 256 MiB output given
+    as one packed input: the time of the first and the last calls (flat
+    when no call copies what still waits);
+  - iterating over the 80,000 lines of a file through ploxen.open(),
+    beside gzip.open() on the same text;
+  - one-shot explode() of 256 MiB with the exact size_hint: the peak
+    resident memory it adds, beside the output's size.
+Runs alternate where two things are compared; each figure is a median.
+
+Usage: bench/python_files_bench.py [runs]   (with the package installed)
+"""
+import gzip
+import io
+import resource
+import statistics
+import subprocess
+import sys
+import time
+
+import ploxen
+
+runs = int(sys.argv[1]) if len(sys.argv) > 1 else 7
+
+
+def timed(call):
+    start = time.perf_counter()
+    call()
+    return time.perf_counter() - start
+
+
+# Bounded output, taken a MiB at a time from one large input.
+block = bytes(range(256)) * 4096
+data = b"".join(block[i % 256:] + block[:i % 256] for i in range(256))  # 256 MiB that packs well
+packed = ploxen.implode(data, level=1)
+del data
+unpacker = ploxen.Unpacker()
+calls = []
+start = time.perf_counter()
+unpacker.decompress(packed, max_length=1 << 20)
+calls.append(time.perf_counter() - start)
+while not unpacker.eof:
+    start = time.perf_counter()
+    unpacker.decompress(b"", max_length=1 << 20)
+    calls.append(time.perf_counter() - start)
+print(f"decompress(max_length=1 MiB), {len(packed) >> 20} MiB given at once, {len(calls)} calls: first ten "
+      f"{statistics.median(calls[1:11]) * 1000:.2f} ms a call, last ten {statistics.median(calls[-10:]) * 1000:.2f} ms")
+del packed
+
+# Lines.
+text = b"".join(b"line %d of the text, with some words after it\n" % i for i in range(80000))
+imp, gz = ploxen.implode(text), gzip.compress(text)
+ours, theirs = [], []
+for _ in range(runs):
+    ours.append(timed(lambda: list(ploxen.open(io.BytesIO(imp)))))
+    theirs.append(timed(lambda: list(gzip.open(io.BytesIO(gz)))))
+print(f"80,000 lines: ploxen.open {statistics.median(ours) * 1000:.1f} ms, gzip.open "
+      f"{statistics.median(theirs) * 1000:.1f} ms ({statistics.median(ours) / statistics.median(theirs):.2f}x)")
+
+# The peak of a one-shot explode with the exact size, in a process of its own.
+script = (
+    "import resource, ploxen\n"
+    "block = bytes(range(256)) * 4096\n"
+    "data = b''.join(block[i % 256:] + block[:i % 256] for i in range(256))\n"
+    "packed = ploxen.implode(data, level=1)\n"
+    "del data\n"
+    "before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+    "out = ploxen.explode(packed, size_hint=256 << 20)\n"
+    "print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) >> 10, len(packed) >> 20)\n")
+grown, packed_mib = subprocess.run([sys.executable, "-c", script], check=True, capture_output=True,
+                                   text=True).stdout.split()
+print(f"explode(size_hint=exact) of 256 MiB from {packed_mib} MiB: the peak grew by {grown} MiB "
+      f"(the output is 256 MiB; the budget input + output + 16 MiB)")
