@@ -114,6 +114,10 @@ TEST(Hints, SoundArchivesGetNone) {
         Session run;
         const std::string volume = std::string(generation) == "gen1" ? "resource.000" : "reszeb.000";
         const std::filesystem::path map = std::filesystem::relative(samples + generation + "/resource.map", run.dir.path);
+        // Under wine the source folder's POSIX path has no path relative to
+        // a Windows scratch folder (the map would be given as ''): the
+        // native builds run the rest.
+        if (map.empty()) continue;
         run.go({"/n" + samples + generation + "/" + volume, map.string(), "-1"});
         EXPECT_EQ(run.result.errors, "");
         Session another;
