@@ -14,10 +14,11 @@ Usage: bench/python_files_bench.py [runs]   (with the package installed)
 """
 import gzip
 import io
-import resource
+import random
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 import ploxen
@@ -31,11 +32,9 @@ def timed(call):
     return time.perf_counter() - start
 
 
-# Bounded output, taken a MiB at a time from one large input.
-block = bytes(range(256)) * 4096
-data = b"".join(block[i % 256:] + block[:i % 256] for i in range(256))  # 256 MiB that packs well
-packed = ploxen.implode(data, level=1)
-del data
+# Bounded output, taken a MiB at a time from one large input: 256 MiB of
+# bytes that do not pack, so that the input is as large as the output.
+packed = ploxen.implode(b"".join(random.Random(5).randbytes(1 << 20) for _ in range(256)), level=1)
 unpacker = ploxen.Unpacker()
 calls = []
 start = time.perf_counter()
@@ -59,17 +58,21 @@ for _ in range(runs):
 print(f"80,000 lines: ploxen.open {statistics.median(ours) * 1000:.1f} ms, gzip.open "
       f"{statistics.median(theirs) * 1000:.1f} ms ({statistics.median(ours) / statistics.median(theirs):.2f}x)")
 
-# The peak of a one-shot explode with the exact size, in a process of its own.
-script = (
-    "import resource, ploxen\n"
-    "block = bytes(range(256)) * 4096\n"
-    "data = b''.join(block[i % 256:] + block[:i % 256] for i in range(256))\n"
-    "packed = ploxen.implode(data, level=1)\n"
-    "del data\n"
-    "before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
-    "out = ploxen.explode(packed, size_hint=256 << 20)\n"
-    "print((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) >> 10, len(packed) >> 20)\n")
-grown, packed_mib = subprocess.run([sys.executable, "-c", script], check=True, capture_output=True,
-                                   text=True).stdout.split()
+# The peak of a one-shot explode with the exact size, in a process of its
+# own that holds nothing else than the packed input, read from a file.
+block = bytes(range(256)) * 4096
+with tempfile.NamedTemporaryFile(suffix=".imp") as packed_file:
+    packed_file.write(ploxen.implode(b"".join(block[i % 256:] + block[:i % 256] for i in range(256)), level=1))
+    packed_file.flush()
+    script = (
+        "import sys, ploxen\n"
+        "def peak():  # the high-water mark of this process's memory (ru_maxrss survives exec)\n"
+        "    return int(open('/proc/self/status').read().split('VmHWM:')[1].split()[0])\n"
+        "packed = open(sys.argv[1], 'rb').read()\n"
+        "start = peak()\n"
+        "out = ploxen.explode(packed, size_hint=256 << 20)\n"
+        "print((peak() - start) >> 10, len(packed) >> 20)\n")
+    grown, packed_mib = subprocess.run([sys.executable, "-c", script, packed_file.name], check=True,
+                                       capture_output=True, text=True).stdout.split()
 print(f"explode(size_hint=exact) of 256 MiB from {packed_mib} MiB: the peak grew by {grown} MiB "
-      f"(the output is 256 MiB; the budget input + output + 16 MiB)")
+      f"(the output is 256 MiB; the budget: input + output + 16 MiB)")

@@ -1,5 +1,6 @@
 import copy
 import itertools
+import os
 import pickle
 import sys
 
@@ -261,19 +262,24 @@ def test_bounded_output_costs_what_it_produces():
 
 
 def test_an_exact_size_hint_builds_the_result_in_place(tmp_path):
-    # Measured in a process of its own: its peak resident memory, above what
-    # it held before the call, is the input and the output, no second copy.
+    # Measured in a process of its own that holds nothing but the packed
+    # input: its peak resident memory grows by the output, no second copy.
+    if not os.path.exists("/proc/self/status"):
+        pytest.skip("the peak is read from /proc")
+    packed = tmp_path / "packed.imp"
+    packed.write_bytes(ploxen.implode(bytes(range(256)) * (256 << 10), level=1))  # 64 MiB unpacked
     script = tmp_path / "peak.py"
     script.write_text(
-        "import resource, sys, ploxen\n"
-        "data = bytes(range(256)) * (256 << 10)\n"  # 64 MiB
-        "packed = ploxen.implode(data, level=1)\n"
-        "del data\n"
-        "before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+        "import sys, ploxen\n"
+        "def peak():  # the high-water mark of this process's memory (ru_maxrss survives exec)\n"
+        "    return int(open('/proc/self/status').read().split('VmHWM:')[1].split()[0])\n"
+        "packed = open(sys.argv[1], 'rb').read()\n"
+        "before = peak()\n"
         "out = ploxen.explode(packed, size_hint=64 << 20)\n"
-        "after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+        "after = peak()\n"
         "assert len(out) == 64 << 20\n"
         "print((after - before) * 1024)\n")
     import subprocess
-    grown = int(subprocess.run([sys.executable, str(script)], check=True, capture_output=True, text=True).stdout)
-    assert grown <= (64 << 20) + (16 << 20), grown
+    grown = int(subprocess.run([sys.executable, str(script), str(packed)], check=True, capture_output=True,
+                               text=True).stdout)
+    assert (48 << 20) <= grown <= (64 << 20) + (16 << 20), grown
