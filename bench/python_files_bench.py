@@ -5,7 +5,8 @@ library:
     as one packed input: the time of the first and the last calls (flat
     when no call copies what still waits);
   - iterating over the 80,000 lines of a file through ploxen.open(),
-    beside gzip.open() on the same text;
+    beside gzip.open() on the same text, and reading it a byte at a time,
+    beside lzma.open();
   - one-shot explode() of 256 MiB with the exact size_hint: the peak
     resident memory it adds, beside the output's size.
 Runs alternate where two things are compared; each figure is a median.
@@ -14,6 +15,7 @@ Usage: bench/python_files_bench.py [runs]   (with the package installed)
 """
 import gzip
 import io
+import lzma
 import random
 import statistics
 import subprocess
@@ -57,6 +59,20 @@ for _ in range(runs):
     theirs.append(timed(lambda: list(gzip.open(io.BytesIO(gz)))))
 print(f"80,000 lines: ploxen.open {statistics.median(ours) * 1000:.1f} ms, gzip.open "
       f"{statistics.median(theirs) * 1000:.1f} ms ({statistics.median(ours) / statistics.median(theirs):.2f}x)")
+
+# Reading a byte at a time, beside lzma.open on the same text.
+def bytewise(file):
+    while file.read(1):
+        pass
+
+
+xz = lzma.compress(text)
+ours, theirs = [], []
+for _ in range(runs):
+    ours.append(timed(lambda: bytewise(ploxen.open(io.BytesIO(imp)))))
+    theirs.append(timed(lambda: bytewise(lzma.open(io.BytesIO(xz)))))
+print(f"read(1) over {len(text)} bytes: ploxen.open {statistics.median(ours) * 1000:.0f} ms, lzma.open "
+      f"{statistics.median(theirs) * 1000:.0f} ms ({statistics.median(ours) / statistics.median(theirs):.2f}x)")
 
 # The peak of a one-shot explode with the exact size, in a process of its
 # own that holds nothing else than the packed input, read from a file.
