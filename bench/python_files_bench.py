@@ -50,29 +50,28 @@ print(f"decompress(max_length=1 MiB), {len(packed) >> 20} MiB given at once, {le
       f"{statistics.median(calls[1:11]) * 1000:.2f} ms a call, last ten {statistics.median(calls[-10:]) * 1000:.2f} ms")
 del packed
 
-# Lines.
-text = b"".join(b"line %d of the text, with some words after it\n" % i for i in range(80000))
-imp, gz = ploxen.implode(text), gzip.compress(text)
-ours, theirs = [], []
-for _ in range(runs):
-    ours.append(timed(lambda: list(ploxen.open(io.BytesIO(imp)))))
-    theirs.append(timed(lambda: list(gzip.open(io.BytesIO(gz)))))
-print(f"80,000 lines: ploxen.open {statistics.median(ours) * 1000:.1f} ms, gzip.open "
-      f"{statistics.median(theirs) * 1000:.1f} ms ({statistics.median(ours) / statistics.median(theirs):.2f}x)")
+def compared(what, ours, theirs, their_name):
+    """Times two calls alternated, and prints their medians."""
+    ours_times, their_times = [], []
+    for _ in range(runs):
+        ours_times.append(timed(ours))
+        their_times.append(timed(theirs))
+    mine, other = statistics.median(ours_times), statistics.median(their_times)
+    print(f"{what}: ploxen.open {mine * 1000:.1f} ms, {their_name} {other * 1000:.1f} ms ({mine / other:.2f}x)")
 
-# Reading a byte at a time, beside lzma.open on the same text.
+
 def bytewise(file):
     while file.read(1):
         pass
 
 
-xz = lzma.compress(text)
-ours, theirs = [], []
-for _ in range(runs):
-    ours.append(timed(lambda: bytewise(ploxen.open(io.BytesIO(imp)))))
-    theirs.append(timed(lambda: bytewise(lzma.open(io.BytesIO(xz)))))
-print(f"read(1) over {len(text)} bytes: ploxen.open {statistics.median(ours) * 1000:.0f} ms, lzma.open "
-      f"{statistics.median(theirs) * 1000:.0f} ms ({statistics.median(ours) / statistics.median(theirs):.2f}x)")
+# Lines, and a byte at a time, beside gzip's and lzma's files on the same text.
+text = b"".join(b"line %d of the text, with some words after it\n" % i for i in range(80000))
+imp, gz, xz = ploxen.implode(text), gzip.compress(text), lzma.compress(text)
+compared("80,000 lines", lambda: list(ploxen.open(io.BytesIO(imp))), lambda: list(gzip.open(io.BytesIO(gz))),
+         "gzip.open")
+compared(f"read(1) over {len(text)} bytes", lambda: bytewise(ploxen.open(io.BytesIO(imp))),
+         lambda: bytewise(lzma.open(io.BytesIO(xz))), "lzma.open")
 
 # The peak of a one-shot explode with the exact size, in a process of its
 # own that holds nothing else than the packed input, read from a file.
