@@ -51,6 +51,15 @@ struct Archive {
 // directories and entries; false when the memory for them is not there.
 [[nodiscard]] bool indexMap(const uint8_t* map, size_t size, const ArchiveOptions& options, Archive& archive);
 
+// The volume byte after an entry's packed bytes, its header read as
+// `volumeFormat` lays it out.
+uint64_t entryEnd(const Entry& entry, const EntryHeader& header, int32_t volumeFormat) noexcept;
+
+// Whether an entry's header, read as `volumeFormat`, can be right: no packed
+// bytes with nothing to unpack, none past the volume's end (where its size
+// is known) or into the next entry. What judging a volume format rests on.
+bool headerFits(const Archive& archive, const Entry& entry, const EntryHeader& header, int32_t volumeFormat) noexcept;
+
 // Reads up to `size` volume bytes at `offset`; returns how many it held.
 size_t readVolume(const Archive& archive, uint64_t offset, uint8_t* buffer, size_t size);
 

@@ -44,20 +44,29 @@ bool cleaner(const JudgedCounts& a, const JudgedCounts& b) {
     return fewer(a.decodesFailed, a.decodesTried, b.decodesFailed, b.decodesTried);
 }
 
-bool headerFits(const Archive& archive, const Entry& entry, const EntryHeader& header, uint64_t& end) {
-    end = uint64_t{entry.volumeOffset} + volumeHeaderLength(archive.layout.volumeFormat) + header.packedSize;
-    if (header.unpackedSize == 0 && header.packedSize > 0) return false;
-    if (archive.volumeSizeKnown && end > archive.volumeSize) return false;
-    const auto offsets = archive.sortedOffsets.span();
-    const auto next = std::upper_bound(offsets.begin(), offsets.end(), entry.volumeOffset);
-    return next == offsets.end() || end <= *next;
-}
+// A packed entry of the sample that decoding may try: its header fits and
+// its output is small enough.
+struct Decodable {
+    uint32_t index = 0;
+    uint32_t unpackedSize = 0;
+};
+
+// What a layout's headers showed, read once for both unpacking modes.
+struct Sample {
+    JudgedCounts counts;
+    Block<Decodable> decodable;  // kSampledEntries places
+    size_t decodableCount = 0;
+};
 
 // The sample's headers: entries past the volume's end, headers that can't
-// be right, and the furthest byte the entries reach.
-void readHeaders(const Archive& archive, JudgedCounts& counts) {
+// be right, the furthest byte the entries reach, and the packed entries to
+// try decoding.
+void readHeaders(const Archive& archive, Sample& sample) {
+    JudgedCounts& counts = sample.counts;
     const size_t entries = archive.entries.size();
     counts.entries = entries;
+    const bool decodable = sample.decodable.allocate(kSampledEntries);
+    const int32_t volumeFormat = archive.layout.volumeFormat;
     const size_t step = std::max<size_t>(1, entries / kSampledEntries);
     for (size_t i = 0; i < entries && counts.sampled < kSampledEntries; i += step) {
         const Entry& entry = archive.entries[i];
@@ -68,33 +77,33 @@ void readHeaders(const Archive& archive, JudgedCounts& counts) {
             continue;
         }
         EntryHeader header;
-        uint64_t end = 0;
-        if (readEntryHeader(archive, i, header) != Status::Ok || !headerFits(archive, entry, header, end))
+        if (readEntryHeader(archive, i, header) != Status::Ok) {
             ++counts.wrongHeaders;
-        counts.furthest = std::max(counts.furthest, end);
+            continue;
+        }
+        counts.furthest = std::max(counts.furthest, entryEnd(entry, header, volumeFormat));
+        if (!headerFits(archive, entry, header, volumeFormat)) {
+            ++counts.wrongHeaders;
+        } else if (decodable && header.decoded && header.unpackedSize <= kLargestDecode) {
+            sample.decodable[sample.decodableCount++] = {static_cast<uint32_t>(i), header.unpackedSize};
+        }
     }
 }
 
-// Decodes up to kSampledDecodes packed entries of the sample whose headers
-// fit, within the output budget; counts those that fail or end at another
-// size than their header's.
-void readDecodes(const Archive& archive, JudgedCounts& counts) {
-    const size_t entries = archive.entries.size();
-    const size_t step = std::max<size_t>(1, entries / kSampledEntries);
+// Decodes up to kSampledDecodes of the sample's packed entries, within the
+// output budget; counts those that fail or end at another size than their
+// header's.
+void readDecodes(const Archive& archive, const Sample& sample, JudgedCounts& counts) {
     Block<uint8_t> output;
     if (!output.allocate(kLargestDecode)) return;
     uint64_t budget = kDecodeBudget;
-    for (size_t i = 0; i < entries && counts.decodesTried < kSampledDecodes; i += step) {
-        EntryHeader header;
-        uint64_t end = 0;
-        if (readEntryHeader(archive, i, header) != Status::Ok || !header.decoded ||
-            !headerFits(archive, archive.entries[i], header, end) || header.unpackedSize > kLargestDecode ||
-            header.unpackedSize > budget)
-            continue;
-        budget -= header.unpackedSize;
+    for (size_t k = 0; k < sample.decodableCount && counts.decodesTried < kSampledDecodes; ++k) {
+        const Decodable& entry = sample.decodable[k];
+        if (entry.unpackedSize > budget) continue;
+        budget -= entry.unpackedSize;
         ++counts.decodesTried;
-        const EntryRead read = readEntry(archive, i, output.data(), output.size());
-        if (read.status != Status::Ok || read.produced != header.unpackedSize) ++counts.decodesFailed;
+        const EntryRead read = readEntry(archive, entry.index, output.data(), output.size());
+        if (read.status != Status::Ok || read.produced != entry.unpackedSize) ++counts.decodesFailed;
     }
 }
 
@@ -161,18 +170,18 @@ Status judgeArchive(const JudgedMap& map, std::span<const JudgedVolume> volumes,
                 const Codec preferred =
                     fixed.unpacking != Codec::Unset ? fixed.unpacking : generationCodec(options.volumeFormat);
                 const Codec codecs[2] = {preferred, preferred == Codec::Dcl ? Codec::Lzs : Codec::Dcl};
-                JudgedCounts headers;
+                Sample sample;
                 bool headersRead = false;
                 for (size_t u = 0; u < (fixed.unpacking != Codec::Unset ? 1u : 2u); ++u) {
                     options.unpacking = codecs[u];
                     ArchiveHandle archive;
                     if (open(options, &volumes[v], archive) != Status::Ok || !archiveHasVolume(*archive)) break;
                     if (!headersRead) {
-                        readHeaders(*archive, headers);
+                        readHeaders(*archive, sample);
                         headersRead = true;
                     }
-                    JudgedCounts counts = headers;
-                    readDecodes(*archive, counts);
+                    JudgedCounts counts = sample.counts;
+                    readDecodes(*archive, sample, counts);
                     if (!any || cleaner(counts, judgement.counts)) {
                         any = true;
                         judgement.counts = counts;

@@ -69,15 +69,23 @@ bool mapFormatHint(const Archive& archive, Hint& hint) {
     return true;
 }
 
-bool headerCannotBeRight(const Archive& archive, const Entry& entry, const EntryHeader& header, int32_t volumeFormat) {
-    if (header.unpackedSize == 0 && header.packedSize > 0) return true;
-    const uint64_t end = uint64_t{entry.volumeOffset} + volumeHeaderLength(volumeFormat) + header.packedSize;
+}  // namespace
+
+uint64_t entryEnd(const Entry& entry, const EntryHeader& header, int32_t volumeFormat) noexcept {
+    return uint64_t{entry.volumeOffset} + volumeHeaderLength(volumeFormat) + header.packedSize;
+}
+
+bool headerFits(const Archive& archive, const Entry& entry, const EntryHeader& header, int32_t volumeFormat) noexcept {
+    if (header.unpackedSize == 0 && header.packedSize > 0) return false;
+    const uint64_t end = entryEnd(entry, header, volumeFormat);
     uint64_t volumeSize = 0;
-    if (archiveVolumeSize(archive, volumeSize) && end > volumeSize) return true;
+    if (archiveVolumeSize(archive, volumeSize) && end > volumeSize) return false;
     const auto offsets = archive.sortedOffsets.span();
     const auto next = std::upper_bound(offsets.begin(), offsets.end(), entry.volumeOffset);
-    return next != offsets.end() && end > *next;
+    return next == offsets.end() || end <= *next;
 }
+
+namespace {
 
 // Most of the entries counted, and at least three.
 bool mostOf(uint64_t count, uint64_t of) { return count >= 3 && count * 2 > of; }
@@ -101,9 +109,9 @@ void tallyHeader(const Archive& archive, size_t index, const EntryHeader& header
     const int32_t used = archive.layout.volumeFormat;
     const int32_t other = otherFormat(used);
     EntryHeader otherHeader;
-    if (headerCannotBeRight(archive, entry, header, used) &&
+    if (!headerFits(archive, entry, header, used) &&
         readEntryHeaderAs(archive, index, other, otherHeader) == Status::Ok &&
-        !headerCannotBeRight(archive, entry, otherHeader, other))
+        headerFits(archive, entry, otherHeader, other))
         ++tallies.volumeFormatMisfits;
 }
 
