@@ -2,7 +2,7 @@
 # The JavaScript package: the library built for WebAssembly, then the
 # package's Node tests (node --test), which compare archive reads with this
 # build's program and install the `npm pack` tarball into an empty project;
-# or the page, built and opened in headless Chromium. Skipped (status 77)
+# or the page, built and opened in headless Chromium and Firefox. Skipped (status 77)
 # where Node 18 or later, npm, clang's WebAssembly target (Debian's
 # wasi-libc, libc++-dev-wasm32 and libclang-rt-dev-wasm32), the tools
 # `npm ci` installs, or Chromium are missing; PLOXEN_REQUIRE_JS=1 (CI)
@@ -35,6 +35,10 @@ else
   [ -f "$source/js/src/wasm.js" ] || skip "no WebAssembly module (the package's test builds it)"
   [ -d "$source/web/node_modules/puppeteer-core" ] || skip "the page's tools are missing (npm ci in web/)"
   [ -n "${CHROMIUM:-}" ] || command -v chromium >/dev/null || skip "no Chromium (on Debian: apt-get install chromium)"
+  # Without Firefox the page's tests run in Chromium alone, except in CI.
+  if [ "${PLOXEN_REQUIRE_JS:-0}" = 1 ] && [ -z "${FIREFOX:-}" ] && ! command -v firefox-esr >/dev/null; then
+    skip "no Firefox (on Debian: apt-get install firefox-esr)"
+  fi
   cd "$source/web"
   node --test test/*.test.mjs
 fi

@@ -1,14 +1,27 @@
 // The page: archives and packed files opened in the browser with the
 // ploxen package. Files are read with the File API and never sent anywhere.
-import {
-  openArchive, explode, implode, lzsUnpack, lzsPack, defaultVolumeName, PloxenError, LARGEST_INPUT,
-  Status,
-} from '../../js/src/index.js';
-import { Zip, ZipPassThrough } from 'fflate';
+// This script only draws: the reading, judging, unpacking, packing and
+// zipping run in a worker made from the page's own inlined code.
+import { Status } from '../../js/src/errors.js';
+import { count } from './words.js';
+import { hexDump } from './hexdump.js';
+import { drawTable, scrollToTop } from './table.js';
+import { droppedFiles } from './drop.js';
 
 const $ = (id) => document.getElementById(id);
 const hex = (n) => n.toString(16);
-const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+
+// ---- Workers, from the worker script inlined in the page ----
+
+const workerUrl = URL.createObjectURL(new Blob([$('worker-source').textContent], { type: 'text/javascript' }));
+
+// A worker for one job; `onMessage` hears it until it is ended.
+function startWorker(onMessage) {
+  const worker = new Worker(workerUrl);
+  worker.onmessage = (event) => onMessage(event.data);
+  worker.onerror = (event) => onMessage({ op: 'failed', message: event.message || 'the worker stopped' });
+  return worker;
+}
 
 // ---- Tabs, as the ARIA pattern asks: arrows move, Enter or a click selects ----
 
@@ -30,22 +43,9 @@ for (const tab of tabs) {
   });
 }
 
-// ---- Files ----
-
-function tooLarge(file) {
-  return file.size > LARGEST_INPUT
-    ? `${file.name} is ${(file.size / 2 ** 30).toFixed(2)} GiB; the page opens files of up to 1 GiB `
-      + '(the command-line program has no such limit)'
-    : null;
-}
-
-async function bytesOf(file) {
-  return new Uint8Array(await file.arrayBuffer());
-}
-
-// `bytes`: a Uint8Array or a Blob.
-function download(bytes, name) {
-  const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+// `blob` saved under `name` by the browser.
+function download(blob, name) {
+  const url = URL.createObjectURL(blob);
   const link = document.createElement('a');
   link.href = url;
   link.download = name;
@@ -55,30 +55,38 @@ function download(bytes, name) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
-// The map is the file named *.map (resource.map first); every other file
-// may be the volume, which the library judges: the generations' default
-// names first, then names ending in three digits, then the rest, 16 at most.
-const MOST_CANDIDATES = 16;
-function chooseFiles(files) {
-  const byName = new Map(files.map((file) => [file.name.toLowerCase(), file]));
-  const maps = files.filter((file) => file.name.toLowerCase().endsWith('.map'));
-  const map = byName.get('resource.map') ?? maps[0] ?? null;
-  const rank = (file) => {
-    const name = file.name.toLowerCase();
-    if (name === defaultVolumeName(1) || name === defaultVolumeName(32)) return 0;
-    return /\.\d{3}$/.test(name) ? 1 : 2;
-  };
-  const candidates = files.filter((file) => file !== map).sort((x, y) => rank(x) - rank(y))
-    .slice(0, MOST_CANDIDATES);
-  return { map, candidates };
+function showBusy(prefix, text, fraction) {
+  $(`${prefix}busy`).classList.toggle('hidden', text === null);
+  if (text === null) return;
+  $(`${prefix}busy-text`).textContent = text;
+  const progress = $(`${prefix}progress`);
+  if (fraction === null) progress.removeAttribute('value');
+  else progress.value = fraction;
 }
 
 // ---- The archive tab ----
 
 const SETTINGS = ['map-format', 'volume-format', 'unpacking'];
-// The settings the user changed for the archive shown; the others are
-// judged from the archive, afresh for each new one.
-const state = { files: null, archive: null, reads: [], overridden: new Set() };
+
+// What the page shows: one selection at a time. `selection` counts the
+// selections; a worker's message counts only while its selection is the
+// page's.
+const state = {
+  selection: 0,
+  worker: null,
+  files: null, // [{file, path}]
+  held: null, // a map held without its volume, which a next selection may complete
+  choice: null, // the map and volume the user took instead of the judged pair
+  overridden: new Set(), // the settings the user changed for the archive shown
+  opened: null, // what the worker said of the archive
+  columns: null, // the entries, as columns
+  rows: null, // the view: entry indexes, and -1 - d for directory d's heading
+  shown: 0,
+  readCount: 0,
+  sort: { key: 'number', descending: false },
+  selected: -1,
+  job: null, // what the worker is busy with: 'open', 'list', 'zip', or null
+};
 
 function settings() {
   const chosen = (id) => (state.overridden.has(id) ? $(id).value : 'auto');
@@ -90,300 +98,419 @@ function settings() {
   };
 }
 
-// The controls show the settings in use: judged, or as the user set them.
-function showSettings(layout) {
-  const shown = { 'map-format': String(layout.mapFormat), 'volume-format': String(layout.volumeFormat),
-    unpacking: layout.unpacking };
-  for (const id of SETTINGS) if (!state.overridden.has(id)) $(id).value = shown[id];
-}
-
 function showError(text) {
   $('archive-error').textContent = text;
 }
 
-async function openFiles(files) {
+// Empties the view: nothing of an older selection stays on screen.
+function clearView() {
+  state.worker?.terminate();
+  state.worker = null;
+  state.opened = null;
+  state.columns = null;
+  state.rows = null;
+  state.selected = -1;
+  state.job = null;
+  $('archive-view').classList.add('hidden');
+  $('chooser').classList.add('hidden');
+  $('entries').tBodies[0].replaceChildren();
+  $('notes').replaceChildren();
+  $('preview').classList.add('hidden');
+  showBusy('', null);
+}
+
+// A new selection of files: the last one wins.
+function openFiles(files) {
+  ++state.selection;
   showError('');
-  const { map, candidates } = chooseFiles(files);
-  if (!map) {
+  const hasMap = files.some(({ file }) => file.name.toLowerCase().endsWith('.map'));
+  // Volumes alone complete a map held without one.
+  const held = !hasMap && state.held && !state.opened?.volumeName ? state.held : null;
+  clearView();
+  if (!files.length) return;
+  if (!hasMap && !held) {
+    state.held = null;
+    state.files = null;
     showError('No map among these files: the map is the small file named like resource.map.');
     return;
   }
-  const problem = [map, ...candidates].map((file) => tooLarge(file)).find(Boolean);
-  if (problem) {
-    showError(problem);
-    return;
-  }
   state.overridden.clear();
-  state.files = { map, candidates, mapBytes: await bytesOf(map) };
-  await showArchive();
+  state.choice = null;
+  state.files = held ? [held, ...files] : files;
+  state.held = null;
+  openArchive();
 }
 
-async function showArchive() {
-  state.archive?.close();
-  state.archive = null;
-  let archive;
-  try {
-    // Every candidate is read at each opening, so that their bytes are
-    // held once, in the module's memory, not also here.
-    const volumes = await Promise.all(state.files.candidates.map(async (file) => ({
-      name: file.name, bytes: await bytesOf(file),
-    })));
-    archive = openArchive(state.files.mapBytes, volumes.length ? volumes : null, settings());
-    state.volumeName = archive.judgement?.volumeName ?? null;
-  } catch (error) {
-    showError(error instanceof PloxenError || error instanceof RangeError ? error.message : String(error));
-    return;
+function openArchive() {
+  clearView();
+  const selection = ++state.selection;
+  state.job = 'open';
+  showBusy('', 'Reading and judging the files…', null);
+  state.worker = startWorker((message) => {
+    if (selection === state.selection) heard(message);
+  });
+  state.worker.postMessage({ op: 'open', files: state.files, held: null, choice: state.choice, settings: settings() });
+}
+
+// A message of the shown selection's worker.
+function heard(message) {
+  switch (message.op) {
+    case 'refused':
+      clearView();
+      state.files = null;
+      showError(message.message);
+      break;
+    case 'failed':
+      if (state.job === 'open') clearView();
+      state.job = null;
+      showBusy('', null);
+      showError(message.message);
+      break;
+    case 'opened':
+      opened(message);
+      break;
+    case 'progress':
+      showBusy('', `${message.what}: ${message.done} of ${count(message.of, 'entry', 'entries')}…`,
+        message.done / message.of);
+      break;
+    case 'entries':
+      state.columns = {
+        ...message.columns,
+        packed: new Uint32Array(message.columns.type.length),
+        unpacked: new Uint32Array(message.columns.type.length),
+        status: new Uint8Array(message.columns.type.length),
+        flags: new Uint8Array(message.columns.type.length),
+      };
+      state.readCount = 0;
+      askView();
+      break;
+    case 'reads':
+      readsCame(message);
+      break;
+    case 'listed':
+      state.job = null;
+      showBusy('', null);
+      showNotes(message.hints);
+      break;
+    case 'view':
+      state.rows = message.rows;
+      state.shown = message.shown;
+      $('shown').textContent = `${state.shown === state.opened.entryCount ? '' : `${state.shown} of `}`
+        + `${count(state.opened.entryCount, 'entry', 'entries')} shown`;
+      drawTable(state, rowOf);
+      break;
+    case 'preview':
+      showPreview(message);
+      break;
+    case 'file':
+      if (state.job === 'zip') {
+        state.job = null;
+        showBusy('', null);
+        $('download-all').disabled = false;
+      }
+      download(message.blob, message.name);
+      break;
+    case 'cancelled':
+      cancelled();
+      break;
+    default:
+      break;
   }
-  state.archive = archive;
+}
+
+function opened(message) {
+  state.opened = message;
+  state.job = null;
+  showBusy('', null);
+  if (!message.volumeName) state.held = state.files[message.map];
   $('archive-view').classList.remove('hidden');
-  const { layout } = archive;
-  showSettings(layout);
-  const judged = archive.judgement && state.overridden.size < SETTINGS.length;
+  const { layout } = message;
+  const shown = { 'map-format': String(layout.mapFormat), 'volume-format': String(layout.volumeFormat),
+    unpacking: layout.unpacking };
+  for (const id of SETTINGS) if (!state.overridden.has(id)) $(id).value = shown[id];
+  showChooser(message);
+  const judged = message.judged && state.overridden.size < SETTINGS.length;
   const summary = $('summary');
-  summary.replaceChildren(`${state.files.map.name}: map format ${layout.mapFormat}, volume format `
+  summary.replaceChildren(`${message.paths[message.map]}: map format ${layout.mapFormat}, volume format `
     + `${layout.volumeFormat}, ${layout.unpacking.toUpperCase()}, volume `
-    + (state.volumeName ? `${state.volumeName} (${layout.volumeSize} bytes)` : 'not given: entries list but cannot be read')
-    + (judged ? ' — judged from the archive' : '') + `; ${count(archive.directories.length, 'directory', 'directories')}, `
-    + `${count(archive.entryCount, 'entry', 'entries')}. `);
+    + (message.volumeName ? `${message.volumeName} (${count(layout.volumeSize, 'byte', 'bytes')})`
+      : 'not given: entries list but cannot be read')
+    + (judged ? ' — judged from the archive' : '')
+    + `; ${count(message.directories.length, 'directory', 'directories')}, `
+    + `${count(message.entryCount, 'entry', 'entries')}. `);
   if (judged) {
     const change = document.createElement('button');
     change.textContent = 'change';
     change.addEventListener('click', () => $('map-format').focus());
     summary.append(change);
   }
-  fillTypeFilter(archive);
-  state.reads = [];
-  $('entries').tBodies[0].replaceChildren();
-  $('notes').replaceChildren();
+  $('search').value = '';
+  state.sort = { key: 'number', descending: false };
+  showSort();
+  $('shown').textContent = '';
+  scrollToTop();
   // A file judged not to be a map can list millions of entries: the
   // judgement comes first, and the listing only when asked for.
-  const notAMap = archive.hints().find((hint) => hint.kind === 'not-a-map');
-  if (notAMap) {
+  if (message.hints.some((hint) => hint.kind === 'not-a-map')) {
     const button = document.createElement('button');
-    button.textContent = `List its ${count(archive.entryCount, 'entry', 'entries')} anyway`;
-    button.addEventListener('click', () => listEntries(archive));
-    showNotes(archive, button);
+    button.textContent = `List its ${count(message.entryCount, 'entry', 'entries')} anyway`;
+    button.addEventListener('click', () => {
+      button.disabled = true;
+      listEntries();
+    });
+    showNotes(message.hints, button);
     return;
   }
-  await listEntries(archive);
+  showNotes(message.hints);
+  listEntries();
 }
 
-// The table is drawn once every entry was read: redrawn at each step of
-// the progress bar, a large one would cost more than the reading.
-async function listEntries(archive) {
-  if (await readEveryEntry(archive)) showNotes(archive);
+function listEntries() {
+  state.job = 'list';
+  showBusy('', `Listing ${count(state.opened.entryCount, 'entry', 'entries')}…`, null);
+  state.worker.postMessage({ op: 'list' });
 }
 
-function fillTypeFilter(archive) {
-  const select = $('type-filter');
-  const chosen = select.value;
-  select.length = 1;
-  for (const directory of archive.directories) {
-    const option = new Option(`${directory.typeName ?? `type ${hex(directory.type)}`} (${directory.entryCount})`,
-      String(directory.type));
-    select.add(option);
-  }
-  select.value = [...select.options].some((o) => o.value === chosen) ? chosen : '';
+function readsCame({ from, packed, unpacked, status, flags, of }) {
+  const c = state.columns;
+  c.packed.set(packed, from);
+  c.unpacked.set(unpacked, from);
+  c.status.set(status, from);
+  c.flags.set(flags, from);
+  state.readCount = from + packed.length;
+  if (state.readCount < of) showBusy('', `Reading: ${state.readCount} of ${count(of, 'entry', 'entries')}…`, state.readCount / of);
+  drawTable(state, rowOf);
 }
 
-function packing(read, layout) {
-  if (!read) return '';
-  if (!read.decoded) return 'stored';
-  return `packed (${layout.unpacking.toUpperCase()})`;
-}
-
-function renderTable() {
-  const archive = state.archive;
-  const body = $('entries').tBodies[0];
-  body.replaceChildren();
-  const filter = $('type-filter').value;
-  let directory = -1;
-  for (const entry of archive.entries) {
-    if (filter !== '' && String(entry.type) !== filter) continue;
-    if (entry.directory !== directory) {
-      // Each directory opens with a row of its own, as in the program's listing.
-      directory = entry.directory;
-      const d = archive.directories[directory];
-      const heading = document.createElement('th');
-      heading.colSpan = 8;
-      heading.scope = 'rowgroup';
-      heading.textContent = `${d.typeName ?? 'unknown'} (type ${d.type}): directory at map byte 0x${hex(d.offset)}, `
-        + `${d.length} bytes, ${count(d.entryCount, 'entry', 'entries')}`
-        + (d.holeBytes ? `, ${d.holeBytes} bytes that hold no whole entry` : '');
-      const headingRow = body.insertRow();
-      headingRow.className = 'directory';
-      headingRow.append(heading);
-    }
-    const read = state.reads[entry.index];
-    const row = body.insertRow();
-    row.dataset.index = entry.index;
-    const cells = [
-      [String(entry.index + 1), 'num'],
-      [entry.typeName ?? `type ${hex(entry.type)}`, ''],
-      [String(entry.id), 'num'],
-      [hex(entry.offset), 'num'],
-      [read && read.status !== Status.NO_VOLUME ? String(read.packedSize) : '', 'num'],
-      [read && read.status !== Status.NO_VOLUME ? String(read.unpackedSize) : '', 'num'],
-    ];
-    for (const [text, kind] of cells) {
-      const cell = row.insertCell();
-      cell.textContent = text;
-      if (kind) cell.className = kind;
-    }
-    const stateCell = row.insertCell();
-    stateCell.className = 'state';
-    stateCell.textContent = read ? packing(read, archive.layout) + (read.ok ? '' : `, ${read.statusText}`) : '';
-    if (read?.damaged) row.classList.add('damaged');
-    const cell = row.insertCell();
-    const button = document.createElement('button');
-    button.textContent = entry.fileName;
-    button.setAttribute('aria-label', `Download ${entry.fileName}${read?.damaged ? ' (damaged)' : ''}`);
-    button.disabled = read?.status === Status.NO_VOLUME;
-    button.addEventListener('click', () => downloadEntry(entry));
-    cell.append(button);
+function cancelled() {
+  const job = state.job;
+  state.job = null;
+  showBusy('', null);
+  $('download-all').disabled = false;
+  if (job === 'list' && state.columns) {
+    showError(`Cancelled: ${state.readCount} of ${count(state.opened.entryCount, 'entry', 'entries')} read; `
+      + 'the others list without their sizes.');
   }
 }
 
-// For long loops: a pause that lets the page redraw, and the progress bar
-// move, about every 50 ms.
-function breather() {
-  let last = performance.now();
-  return async () => {
-    if (performance.now() - last < 50) return;
-    await new Promise((resolve) => setTimeout(resolve));
-    last = performance.now();
+// The chooser, when the files hold more than one map or volume to take.
+function showChooser(message) {
+  const several = message.maps.length > 1 || message.candidates.length > 1;
+  $('chooser').classList.toggle('hidden', !several);
+  if (!several) return;
+  const fill = (select, indexes, chosen, none) => {
+    select.length = 0;
+    if (none) select.add(new Option('none', '-1'));
+    for (const i of indexes) select.add(new Option(message.paths[i], String(i)));
+    select.value = String(chosen);
   };
+  const others = message.paths.map((_, i) => i).filter((i) => !message.maps.includes(i));
+  fill($('choose-map'), [...message.maps, ...others], message.map, false);
+  fill($('choose-volume'), message.candidates, message.volume, true);
 }
 
-// Reads every entry once, for the sizes, the damage marks and the hints
-// that judge by what entries hold; the bytes are read again on download.
-// False when another opening took the archive's place meanwhile.
-async function readEveryEntry(archive) {
-  const progress = $('progress');
-  const total = archive.entryCount;
-  progress.classList.toggle('hidden', total < 200);
-  const breathe = breather();
-  for (const entry of archive.entries) {
-    if (archive !== state.archive) return false;
-    const read = archive.read(entry);
-    state.reads[entry.index] = { ...read, bytes: undefined };
-    progress.value = (entry.index + 1) / total;
-    await breathe();
-  }
-  progress.classList.add('hidden');
-  renderTable();
-  return true;
+function choose() {
+  const map = Number($('choose-map').value);
+  const volume = Number($('choose-volume').value);
+  state.choice = { map, volume: volume === map ? -1 : volume };
+  state.overridden.clear();
+  openArchive();
 }
+
+const NOTE_KINDS = new Set(['not-a-map', 'map-entry-size', 'volume-empty', 'entries-past-volume', 'volume-format',
+  'unpacking']);
 
 // The hints and what the reading found; `action`, a control to show with the first note.
-function showNotes(archive, action = null) {
+function showNotes(hints, action = null) {
   const list = $('notes');
   list.replaceChildren();
-  const damaged = state.reads.filter((read) => read?.damaged).length;
-  const notes = archive.hints().map((hint) => [hint.text, 'warn']);
+  const notes = hints.map((hint) => hint.text);
+  const c = state.columns;
+  let damaged = 0;
+  if (c) for (let i = 0; i < state.readCount; ++i) if (c.flags[i] & 4) ++damaged;
   if (damaged) {
-    notes.push([`${count(damaged, 'entry', 'entries')} did not read cleanly: marked in the table; `
-      + 'their bytes can still be downloaded.', 'warn']);
+    notes.push(`${count(damaged, 'entry', 'entries')} did not read cleanly: marked in the table; `
+      + 'their bytes can still be downloaded.');
   }
-  if (!state.volumeName) notes.push(['No volume among the files given: add it to read the entries.', 'warn']);
-  else if (archive.judgement && archive.judgement.verdict !== 'clean' && state.files.candidates.length > 1) {
-    notes.push([`Of the files given, ${state.volumeName} reads best as the volume, and still badly.`, 'warn']);
+  const o = state.opened;
+  if (!o.volumeName) notes.push('No volume among the files given: add it to read the entries.');
+  else if (o.judged && o.verdict !== 'clean' && o.candidates.length > 1 && !hints.some((h) => NOTE_KINDS.has(h.kind))) {
+    notes.push(`Of the files given, ${o.volumeName} reads best as the volume, and still badly.`);
   }
-  for (const [text, kind] of notes) {
+  for (const text of notes) {
     const item = document.createElement('li');
     item.textContent = text;
-    item.className = kind;
+    item.className = 'warn';
     list.append(item);
   }
   if (action) list.firstElementChild?.append(' ', action);
 }
 
-const ZEROS = new Uint8Array(1 << 20);
+// ---- The table's rows ----
 
-// An entry as the program saves it: what was produced, then zeros up to
-// the size its header gives (a damaged entry's rest), as pieces that share
-// one block of zeros.
-function entryPieces(entry) {
-  const read = state.archive.read(entry, { withHeader: $('with-header').checked });
-  const pieces = [read.bytes];
-  if (read.status === Status.NO_VOLUME || read.status === Status.NO_MEMORY) return pieces;
-  for (let left = read.unpackedSize - read.produced; left > 0; left -= ZEROS.length) {
-    pieces.push(ZEROS.subarray(0, Math.min(left, ZEROS.length)));
+function packing(i) {
+  const c = state.columns;
+  if (!(c.flags[i] & 1) || c.status[i] === Status.NO_VOLUME) return '';
+  return c.flags[i] & 2 ? `packed (${state.opened.layout.unpacking.toUpperCase()})` : 'stored';
+}
+
+// The row of view row `r`: an entry's, or a directory's heading.
+function rowOf(r) {
+  const o = state.opened;
+  const c = state.columns;
+  const row = document.createElement('tr');
+  if (r < 0) {
+    const d = o.directories[-1 - r];
+    const heading = document.createElement('th');
+    heading.colSpan = 8;
+    heading.scope = 'rowgroup';
+    heading.textContent = `${d.typeName ?? 'unknown'} (type ${d.type}): directory at map byte 0x${hex(d.offset)}, `
+      + `${count(d.length, 'byte', 'bytes')}, ${count(d.entryCount, 'entry', 'entries')}`
+      + (d.holeBytes ? `, ${d.holeBytes} bytes that hold no whole entry` : '');
+    row.className = 'directory';
+    row.append(heading);
+    return row;
   }
-  return pieces;
-}
-
-function downloadEntry(entry) {
-  download(new Blob(entryPieces(entry)), entry.fileName);
-}
-
-// A name met twice gets "-2", "-3"... before its extension.
-function uniqueName(name, used) {
-  if (!used.has(name)) {
-    used.add(name);
-    return name;
+  const i = r;
+  const type = o.types[c.type[i]];
+  const read = (c.flags[i] & 1) !== 0;
+  const sized = read && c.status[i] !== Status.NO_VOLUME;
+  const fileName = `${c.id[i]}${type.suffix}`;
+  row.dataset.index = i;
+  row.className = 'entry';
+  row.tabIndex = 0;
+  row.setAttribute('aria-selected', String(i === state.selected));
+  const damaged = (c.flags[i] & 4) !== 0;
+  if (damaged) row.classList.add('damaged');
+  const cells = [
+    [String(i + 1), 'num'],
+    [type.name ?? `type ${hex(c.type[i])}`, ''],
+    [String(c.id[i]), 'num'],
+    [hex(c.offset[i]), 'num'],
+    [sized ? String(c.packed[i]) : '', 'num'],
+    [sized ? String(c.unpacked[i]) : '', 'num'],
+  ];
+  for (const [text, kind] of cells) {
+    const cell = row.insertCell();
+    cell.textContent = text;
+    if (kind) cell.className = kind;
   }
-  const dot = name.lastIndexOf('.');
-  const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
-  for (let n = 2; ; ++n) {
-    const candidate = `${stem}-${n}${extension}`;
-    if (!used.has(candidate)) {
-      used.add(candidate);
-      return candidate;
-    }
+  const stateCell = row.insertCell();
+  stateCell.className = 'state';
+  stateCell.textContent = read ? packing(i) + (c.status[i] === Status.OK ? '' : `, ${o.statusTexts[c.status[i]]}`) : '…';
+  stateCell.title = stateCell.textContent;
+  const button = document.createElement('button');
+  button.textContent = fileName;
+  button.setAttribute('aria-label', `Download ${fileName}${damaged ? ' (damaged)' : ''}`);
+  button.disabled = read && c.status[i] === Status.NO_VOLUME;
+  button.dataset.download = i;
+  row.insertCell().append(button);
+  return row;
+}
+
+const body = $('entries').tBodies[0];
+body.addEventListener('click', (event) => {
+  const button = event.target.closest('button[data-download]');
+  if (button) {
+    state.worker?.postMessage({ op: 'download', index: Number(button.dataset.download), withHeader: $('with-header').checked });
+    return;
+  }
+  const row = event.target.closest('tr.entry');
+  if (row) selectEntry(Number(row.dataset.index));
+});
+body.addEventListener('keydown', (event) => {
+  const row = event.target.closest?.('tr.entry');
+  if (row && event.target === row && (event.key === 'Enter' || event.key === ' ')) {
+    event.preventDefault();
+    selectEntry(Number(row.dataset.index));
+  }
+});
+$('table-wrap').addEventListener('scroll', () => drawTable(state, rowOf), { passive: true });
+new ResizeObserver(() => drawTable(state, rowOf)).observe($('table-wrap'));
+
+// ---- Search and sort: the worker makes the view, the page draws its rows in sight ----
+
+let viewAsked = false;
+function askView() {
+  if (!state.columns || viewAsked) return;
+  // One request per frame at most, however fast one types.
+  viewAsked = true;
+  requestAnimationFrame(() => {
+    viewAsked = false;
+    state.worker?.postMessage({ op: 'view', query: $('search').value, ...state.sort });
+  });
+}
+
+function showSort() {
+  for (const th of $('entries').tHead.rows[0].cells) {
+    const key = th.querySelector('button')?.dataset.sort;
+    if (key === state.sort.key) th.setAttribute('aria-sort', state.sort.descending ? 'descending' : 'ascending');
+    else th.removeAttribute('aria-sort');
   }
 }
 
-async function downloadAll() {
-  const archive = state.archive;
-  if (!archive) return;
-  const progress = $('progress');
-  progress.classList.remove('hidden');
-  const button = $('download-all');
-  button.disabled = true;
-  try {
-    const parts = [];
-    const zip = new Zip((error, chunk) => {
-      if (error) throw error;
-      parts.push(chunk);
-    });
-    const used = new Set();
-    const breathe = breather();
-    for (const entry of archive.entries) {
-      // Entries are stored as they are: they are mostly packed already.
-      const file = new ZipPassThrough(uniqueName(entry.fileName, used));
-      zip.add(file);
-      const pieces = entryPieces(entry);
-      pieces.forEach((piece, i) => file.push(piece, i === pieces.length - 1));
-      progress.value = (entry.index + 1) / archive.entries.length;
-      await breathe();
-    }
-    zip.end();
-    const base = state.files.map.name.replace(/\.[^.]*$/, '') || 'archive';
-    download(new Blob(parts, { type: 'application/zip' }), `${base}.zip`);
-  } finally {
-    button.disabled = false;
-    progress.classList.add('hidden');
-  }
+$('search').addEventListener('input', () => {
+  scrollToTop();
+  askView();
+});
+$('entries').tHead.addEventListener('click', (event) => {
+  const key = event.target.closest('button')?.dataset.sort;
+  if (!key) return;
+  state.sort = { key, descending: state.sort.key === key && !state.sort.descending };
+  showSort();
+  scrollToTop();
+  askView();
+});
+
+// ---- Preview ----
+
+function selectEntry(index) {
+  state.selected = index;
+  drawTable(state, rowOf, true);
+  state.worker?.postMessage({ op: 'preview', index, withHeader: $('with-header').checked });
 }
 
-// Folders arrive as entries to walk; files as they are.
-async function droppedFiles(items) {
-  const files = [];
-  const walk = async (entry) => {
-    if (entry.isFile) files.push(await new Promise((resolve, reject) => entry.file(resolve, reject)));
-    else if (entry.isDirectory) {
-      const reader = entry.createReader();
-      for (;;) {
-        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
-        if (!batch.length) break;
-        for (const child of batch) await walk(child);
-      }
-    }
-  };
-  for (const entry of [...items].map((item) => item.webkitGetAsEntry?.()).filter(Boolean)) await walk(entry);
-  return files;
+function showPreview(p) {
+  if (p.index !== state.selected) return;
+  const c = state.columns;
+  const name = `${c.id[p.index]}${state.opened.types[c.type[p.index]].suffix}`;
+  $('preview').classList.remove('hidden');
+  $('preview-title').textContent = `Entry ${p.index + 1}: ${name}`;
+  const packingText = p.status === Status.NO_VOLUME ? '' : p.decoded ? `packed (${state.opened.layout.unpacking.toUpperCase()}), `
+    : 'stored, ';
+  $('preview-facts').textContent = `${packingText}${count(p.unpackedSize, 'byte', 'bytes')} unpacked`
+    + (p.withHeader ? ', with the type header' : '')
+    + `; ${p.status === Status.OK ? 'read clean' : p.statusText}`
+    + (p.total > p.bytes.length ? `. The first ${count(p.bytes.length, 'byte', 'bytes')} of ${p.total}:`
+      : `. ${p.total === 1 ? 'Its byte' : `All ${p.total} bytes`}:`);
+  $('preview-dump').textContent = hexDump(p.bytes);
 }
+
+$('with-header').addEventListener('change', () => {
+  if (state.selected >= 0) selectEntry(state.selected);
+});
+
+// ---- Downloads of many entries ----
+
+$('download-all').addEventListener('click', () => {
+  if (!state.worker || !state.opened || state.job) return;
+  state.job = 'zip';
+  $('download-all').disabled = true;
+  showBusy('', 'Zipping…', 0);
+  const base = state.files[state.opened.map].file.name.replace(/\.[^.]*$/, '') || 'archive';
+  state.worker.postMessage({ op: 'zip', withHeader: $('with-header').checked, name: `${base}.zip` });
+});
+
+$('cancel').addEventListener('click', () => {
+  if (state.job === 'open') {
+    // The reading of the files: the worker is ended, and its memory with it.
+    ++state.selection;
+    clearView();
+    showError('Cancelled: nothing is open.');
+  } else if (state.job) state.worker?.postMessage({ op: 'cancel' });
+});
+
+// ---- Files in ----
 
 const drop = $('drop');
 drop.addEventListener('dragover', (event) => {
@@ -394,70 +521,109 @@ drop.addEventListener('dragleave', () => drop.classList.remove('over'));
 drop.addEventListener('drop', async (event) => {
   event.preventDefault();
   drop.classList.remove('over');
-  const files = event.dataTransfer.items?.length ? await droppedFiles(event.dataTransfer.items)
-    : [...event.dataTransfer.files];
-  await openFiles(files);
+  const { files, problems } = await droppedFiles(event.dataTransfer);
+  if (problems.length && !files.length) {
+    ++state.selection;
+    clearView();
+    showError(problems.join(' '));
+    return;
+  }
+  openFiles(files);
+  if (problems.length) showError(problems.join(' '));
 });
-$('pick-files').addEventListener('change', (event) => openFiles([...event.target.files]));
-$('pick-folder').addEventListener('change', (event) => openFiles([...event.target.files]));
+const picked = (list) => [...list].map((file) => ({ file, path: file.webkitRelativePath || file.name }));
+$('pick-files').addEventListener('change', (event) => openFiles(picked(event.target.files)));
+$('pick-folder').addEventListener('change', (event) => openFiles(picked(event.target.files)));
 for (const id of SETTINGS) {
   $(id).addEventListener('change', () => {
     state.overridden.add(id);
-    if (state.files) showArchive();
+    if (state.files) openArchive();
   });
 }
-$('type-filter').addEventListener('change', renderTable);
-$('download-all').addEventListener('click', downloadAll);
+$('choose-map').addEventListener('change', choose);
+$('choose-volume').addEventListener('change', choose);
 
 // ---- The packed-file tab ----
 
-const OUTPUT_NAMES = { explode: '.out', 'lzs-unpack': '.out', implode: '.imp', 'lzs-pack': '.lzs' };
+const stream = { worker: null };
 
-async function runStream() {
-  const result = $('stream-result');
-  result.className = '';
-  const file = $('stream-file').files[0];
-  if (!file) {
-    result.textContent = 'Choose a file first.';
-    return;
-  }
-  const problem = tooLarge(file);
-  if (problem) {
-    result.className = 'error';
-    result.textContent = problem;
-    return;
-  }
-  const mode = $('stream-mode').value;
-  const offset = Number($('stream-offset').value || 0);
-  const all = await bytesOf(file);
-  if (!Number.isInteger(offset) || offset < 0 || offset > all.length) {
-    result.className = 'error';
-    result.textContent = `The file holds ${all.length} bytes: the start must be a byte from 0 to ${all.length}.`;
-    return;
-  }
-  const input = all.subarray(offset);
-  const level = Number($('stream-level').value);
-  const name = file.name + OUTPUT_NAMES[mode];
-  try {
-    const output = {
-      explode: () => explode(input),
-      'lzs-unpack': () => lzsUnpack(input),
-      implode: () => implode(input, {
-        level, literals: $('stream-literals').value, dictionary: Number($('stream-dictionary').value),
-      }),
-      'lzs-pack': () => lzsPack(input, { level }),
-    }[mode]();
-    result.textContent = `${input.length} bytes became ${output.length}: saved as ${name}.`;
-    download(output, name);
-  } catch (error) {
-    if (!(error instanceof PloxenError)) throw error;
-    result.className = 'error';
-    const kept = error.produced.length;
-    result.textContent = `${error.message}. ${kept} bytes came out before it${kept ? `: saved as ${name}` : ''}.`;
-    if (kept) download(error.produced, name);
+// Only the controls of the chosen direction and format are shown.
+function showStreamControls() {
+  const direction = $('stream-direction').value;
+  const format = $('stream-format').value;
+  for (const label of document.querySelectorAll('#panel-stream [data-for]')) {
+    const needs = label.dataset.for.split(' ');
+    label.classList.toggle('hidden', !needs.every((n) => n === direction || n === format));
   }
 }
+$('stream-direction').addEventListener('change', showStreamControls);
+$('stream-format').addEventListener('change', showStreamControls);
+showStreamControls();
+
+function streamSaid(text, error = false) {
+  const result = $('stream-result');
+  result.className = error ? 'error' : '';
+  result.textContent = text;
+}
+
+function endStream() {
+  stream.worker?.terminate();
+  stream.worker = null;
+  $('stream-run').disabled = false;
+  showBusy('stream-', null);
+}
+
+function runStream() {
+  const file = $('stream-file').files[0];
+  if (!file) {
+    streamSaid('Choose a file first.');
+    return;
+  }
+  const direction = $('stream-direction').value;
+  const offset = direction === 'unpack' ? Number($('stream-offset').value || 0) : 0;
+  if (!Number.isInteger(offset) || offset < 0 || offset > file.size) {
+    streamSaid(`The file holds ${count(file.size, 'byte', 'bytes')}: the start must be a byte from 0 to ${file.size}.`, true);
+    return;
+  }
+  if (file.size > 2 ** 30) {
+    streamSaid(`${file.name} is ${(file.size / 2 ** 30).toFixed(2)} GiB; the page opens files of up to 1 GiB `
+      + '(the command-line program has no such limit)', true);
+    return;
+  }
+  endStream();
+  streamSaid('');
+  $('stream-run').disabled = true;
+  showBusy('stream-', direction === 'unpack' ? 'Unpacking…' : 'Packing…', null);
+  const worker = startWorker((message) => {
+    if (worker !== stream.worker) return;
+    if (message.op === 'progress') {
+      showBusy('stream-', `${message.what}: ${count(message.done, 'byte', 'bytes')} of ${message.of}…`,
+        message.done / message.of);
+      return;
+    }
+    endStream();
+    if (message.op === 'stream-done') {
+      streamSaid(`${count(message.from, 'byte', 'bytes')} became ${message.to}: saved as ${message.name}.`);
+      download(message.blob, message.name);
+    } else if (message.op === 'stream-failed') {
+      const kept = message.produced;
+      streamSaid(`${message.message}. ${count(kept, 'byte', 'bytes')} came out before it`
+        + `${kept ? `: saved as ${message.name}` : ''}.`, true);
+      if (kept) download(message.blob, message.name);
+    } else streamSaid(message.message, true);
+  });
+  stream.worker = worker;
+  worker.postMessage({
+    op: 'stream', file, direction, format: $('stream-format').value, offset,
+    level: Number($('stream-level').value), literals: $('stream-literals').value,
+    dictionary: Number($('stream-dictionary').value),
+  });
+}
 $('stream-run').addEventListener('click', runStream);
+$('stream-cancel').addEventListener('click', () => {
+  endStream();
+  streamSaid('Cancelled: nothing was saved.');
+});
 
 // For the tests and the curious: the page's state, read-only.
-globalThis.ploxenPage = { state };
+globalThis.ploxenPage = { state, stream };

@@ -1,8 +1,9 @@
-// The page in a real browser: Debian's Chromium, headless, driven by
-// puppeteer-core. The page is built and opened from disk (file://), given
-// the shipped samples, and what it lists and downloads is compared with
-// what the native program lists and saves.
-import { test, before, after } from 'node:test';
+// The page in real browsers: Debian's Chromium (over CDP) and Firefox ESR
+// (over WebDriver BiDi), headless, driven by puppeteer-core. The page is
+// built and opened from disk (file://), given the shipped samples and built
+// archives, and what it lists, shows and downloads is compared with what
+// the native program lists and saves.
+import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
@@ -16,230 +17,524 @@ import {
   buildArchive, textLike, source, sample, ploxenProgram, programSaves, listedDirectories, listedEntries,
 } from '../../js/test/helpers.mjs';
 
-const browserPath = process.env.CHROMIUM ?? ['/usr/bin/chromium', '/usr/bin/chromium-browser']
-  .find((path) => existsSync(path));
+const find = (paths) => paths.find((path) => existsSync(path));
+const browsers = {
+  chromium: process.env.CHROMIUM ?? find(['/usr/bin/chromium', '/usr/bin/chromium-browser']),
+  firefox: process.env.FIREFOX ?? find(['/usr/bin/firefox-esr', '/usr/bin/firefox']),
+};
 // Where the screenshot goes: the build folder, when the run names it.
 const buildFolder = resolve(process.env.PLOXEN_BUILD ?? join(source, 'build'));
-const skip = !browserPath ? 'no Chromium (on Debian: apt-get install chromium)'
-  : !ploxenProgram ? 'PLOXEN_EXE names no program to compare with' : false;
 
-let browser;
 let work;
-let page;
-let downloads;
+let pagePath;
 
-before(async () => {
-  if (skip) return;
+before(() => {
   work = mkdtempSync(join(tmpdir(), 'ploxen-page-'));
-  const pagePath = join(work, 'ploxen.html');
+  pagePath = join(work, 'ploxen.html');
   execFileSync(process.execPath, [join(source, 'web', 'build.mjs'), pagePath]);
-  browser = await puppeteer.launch({
-    executablePath: browserPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--disable-background-networking',
-      '--no-first-run', '--no-default-browser-check'],
-  });
-  page = await browser.newPage();
-  page.on('pageerror', (error) => { throw error; });
-  await page.setViewport({ width: 1100, height: 800 });
-  await page.goto(pathToFileURL(pagePath).href);
-  downloads = join(work, 'downloads');
-  mkdirSync(downloads);
-  const session = await page.createCDPSession();
-  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 });
 
-after(async () => {
-  await browser?.close();
+after(() => {
   if (work) rmSync(work, { recursive: true, force: true });
 });
 
-// Waits for a download of this name to be whole, and takes it.
-async function downloaded(name) {
-  const path = join(downloads, name);
-  for (let waited = 0; waited < 15000; waited += 50) {
-    if (existsSync(path) && !readdirSync(downloads).some((n) => n.endsWith('.crdownload'))) {
-      const bytes = new Uint8Array(readFileSync(path));
-      rmSync(path);
-      return bytes;
-    }
-    await new Promise((r) => setTimeout(r, 50));
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// ---- Fixtures ----
+
+// A generation-1 archive of `n` stored 8-byte entries in one directory of
+// type 0x80 | `type`: 5-byte map entries, 9-byte volume headers, offsets
+// kept in halves.
+function generation1Archive(n, type = 2) {
+  const volume = new Uint8Array(n * 18);
+  const map = new Uint8Array(6 + 5 * n);
+  map.set([0x80 | type, 6, 0, 0xff, (6 + 5 * n) & 0xff, (6 + 5 * n) >> 8]);
+  for (let i = 0; i < n; ++i) {
+    const at = 18 * i;
+    volume.set([0, (i + 1) & 0xff, (i + 1) >> 8, 8, 0, 8, 0, 0, 0, ...textLike(8, i + 1)], at);
+    map.set([(i + 1) & 0xff, (i + 1) >> 8, (at / 2) & 0xff, (at / 2) >> 8, (at / 2) >> 16], 6 + 5 * i);
   }
-  throw new Error(`no download named ${name}`);
+  return { map, volume };
 }
 
-async function openInPage(...paths) {
-  const input = await page.$('#pick-files');
-  await input.uploadFile(...paths);
-  await page.waitForFunction((count) => {
-    const reads = globalThis.ploxenPage.state.reads;
-    return reads.length === count && document.querySelectorAll('#entries tbody tr[data-index]').length === count
-      && !document.querySelector('#entries tbody tr td.state:empty');
-  }, { timeout: 15000 }, ploxen.openArchive(readFileSync(paths[0]), null).entries.length);
-}
+// The most entries a map can index with two descriptors before them:
+// 16-bit directory offsets, 5-byte entries.
+const LARGEST_MAP_ENTRIES = Math.floor((0xffff - 6) / 5);
 
-const tableRows = () => page.$$eval('#entries tbody tr[data-index]', (rows) => rows.map((row) =>
-  [...row.cells].map((cell) => cell.textContent)));
+for (const [name, executablePath] of Object.entries(browsers)) {
+  const skip = !executablePath ? `no ${name} (on Debian: apt-get install ${name === 'firefox' ? 'firefox-esr' : name})`
+    : !ploxenProgram ? 'PLOXEN_EXE names no program to compare with' : false;
+  const chromium = name === 'chromium';
 
-for (const generation of [1, 32]) {
-  test(`generation ${generation}: the table is the program's listing, downloads are its saved files`, { skip },
-    async () => {
-      const { folder, volumeName } = sample(generation);
-      await openInPage(join(folder, 'resource.map'), join(folder, volumeName));
-      const { out, listing } = programSaves(generation, work);
-      // A row for each directory, then its entries, as the listing has them.
-      const headings = await page.$$eval('#entries tbody tr.directory', (rows) => rows.map((r) => r.textContent));
-      assert.deepEqual(headings.map((h) => h.slice(0, h.indexOf(' bytes'))), listedDirectories(listing).map((d) =>
-        `${d.name} (type ${d.type}): directory at map byte 0x${d.offset.toString(16)}, ${d.length}`));
-      const rows = await tableRows();
-      assert.deepEqual(rows.map((cells) => [Number(cells[0]), Number(cells[2]), parseInt(cells[3], 16)]),
-        listedEntries(listing).map((e) => [e.number, e.id, e.offset]));
-      assert.ok(rows.every((cells) => /^(stored|packed \((DCL|LZS)\))/.test(cells[6])), rows.join('\n'));
-      assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
-      assert.match(await page.$eval('#summary', (p) => p.textContent),
-        new RegExp(`map format ${generation}, volume format ${generation}, .* — judged from the archive`));
-      if (generation === 32) {
-        await page.screenshot({ path: join(buildFolder, 'page-listing.png'), fullPage: true });
-        // At 200% zoom a 1100-pixel window is 550 CSS pixels wide: the page
-        // still fits it, only the table scrolls within its frame.
-        await page.setViewport({ width: 550, height: 800 });
-        assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
-        await page.setViewport({ width: 1100, height: 800 });
+  describe(`in ${name}`, { skip }, () => {
+    let browser;
+    let page;
+    let downloads;
+    let folder;
+
+    before(async () => {
+      folder = join(work, name);
+      downloads = join(folder, 'downloads');
+      mkdirSync(downloads, { recursive: true });
+      browser = chromium
+        ? await puppeteer.launch({
+          executablePath,
+          headless: true,
+          args: ['--no-sandbox', '--disable-gpu', '--disable-dev-shm-usage', '--disable-background-networking',
+            '--no-first-run', '--no-default-browser-check'],
+        })
+        : await puppeteer.launch({
+          browser: 'firefox',
+          executablePath,
+          headless: true,
+          extraPrefsFirefox: {
+            'browser.download.dir': downloads,
+            'browser.download.folderList': 2,
+            'browser.download.useDownloadDir': true,
+            'browser.download.always_ask_before_handling_new_types': false,
+            'browser.download.start_downloads_in_tmp_dir': false,
+          },
+        });
+      page = await browser.newPage();
+      page.on('pageerror', (error) => { throw error; });
+      await page.setViewport({ width: 1100, height: 800 });
+      await page.goto(pathToFileURL(pagePath).href);
+      if (chromium) {
+        const session = await page.createCDPSession();
+        await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
       }
+    });
 
-      // One entry, with and without its type header, then every entry as a ZIP.
-      const names = rows.map((cells) => cells[7]);
-      const packedRow = rows.findIndex((cells) => cells[6].startsWith('packed'));
-      assert.ok(packedRow >= 0);
-      const packedButton = `#entries tbody tr[data-index="${packedRow}"] button`;
-      await page.click(packedButton);
-      assert.deepEqual(await downloaded(names[packedRow]), new Uint8Array(readFileSync(join(out, names[packedRow]))));
-      const withHeader = programSaves(generation, work, ['/h']);
-      await page.click('#with-header');
-      await page.click(packedButton);
-      assert.deepEqual(await downloaded(names[packedRow]),
-        new Uint8Array(readFileSync(join(withHeader.out, names[packedRow]))));
-      await page.click('#with-header');
+    after(async () => {
+      await browser?.close();
+    });
+
+    // Waits for a download of this name to be whole, and takes it.
+    async function downloaded(fileName) {
+      const path = join(downloads, fileName);
+      for (let waited = 0; waited < 20000; waited += 50) {
+        const names = readdirSync(downloads);
+        if (existsSync(path) && !names.some((n) => n.endsWith('.crdownload') || n.endsWith('.part'))) {
+          await pause(50);
+          const bytes = new Uint8Array(readFileSync(path));
+          rmSync(path);
+          return bytes;
+        }
+        await pause(50);
+      }
+      throw new Error(`no download named ${fileName}: ${readdirSync(downloads)}`);
+    }
+
+    // Waits until the page has listed and read every entry.
+    const listed = () => page.waitForFunction(() => {
+      const { state } = globalThis.ploxenPage;
+      return state.opened && state.columns && state.rows && state.job === null
+        && state.readCount === state.opened.entryCount;
+    }, { timeout: 60000, polling: 50 });
+
+    async function openInPage(...paths) {
+      await (await page.$('#pick-files')).uploadFile(...paths);
+      await listed();
+    }
+
+    // Every row of the table, found by scrolling it from top to bottom.
+    async function allRows() {
+      const rows = new Map();
+      const headings = new Map();
+      await page.$eval('#table-wrap', (wrap) => { wrap.scrollTop = 0; });
+      for (let last = -1; ;) {
+        const seen = await page.$$eval('#entries tbody tr:not(.spacer)', (trs) => trs.map((tr) => ({
+          at: Number(tr.getAttribute('aria-rowindex')), index: tr.dataset.index, cells: [...tr.cells].map((c) => c.textContent),
+        })));
+        for (const row of seen) (row.index === undefined ? headings : rows).set(row.at, row.cells);
+        const top = await page.$eval('#table-wrap', (wrap) => {
+          wrap.scrollTop += wrap.clientHeight / 2;
+          return wrap.scrollTop;
+        });
+        if (top === last) break;
+        last = top;
+        await pause(20);
+      }
+      const ordered = (m) => [...m.entries()].sort((x, y) => x[0] - y[0]).map((e) => e[1]);
+      return { rows: ordered(rows), headings: ordered(headings).map((cells) => cells[0]) };
+    }
+
+    // The bytes a preview shows, read back from its hex dump.
+    const previewBytes = async () => new Uint8Array((await page.$eval('#preview-dump', (pre) => pre.textContent))
+      .split('\n').flatMap((line) => line.slice(10, 59).trim().split(/\s+/).filter(Boolean).map((h) => parseInt(h, 16))));
+
+    async function previewOf(index) {
+      await page.evaluate(() => { document.querySelector('#preview-dump').textContent = ''; });
+      await page.click(`#entries tbody tr[data-index="${index}"] td.num`);
+      await page.waitForFunction(() => document.querySelector('#preview-dump').textContent !== '', { timeout: 15000 });
+      return previewBytes();
+    }
+
+    // The longest the page's thread went without running a 10 ms timer,
+    // from now until `stop()`.
+    async function heartbeat() {
+      await page.evaluate(() => {
+        const beat = { last: performance.now(), worst: 0 };
+        beat.timer = setInterval(() => {
+          const now = performance.now();
+          beat.worst = Math.max(beat.worst, now - beat.last);
+          beat.last = now;
+        }, 10);
+        globalThis.beat = beat;
+      });
+      return () => page.evaluate(() => {
+        clearInterval(globalThis.beat.timer);
+        return Math.max(globalThis.beat.worst, performance.now() - globalThis.beat.last);
+      });
+    }
+
+    for (const generation of [1, 32]) {
+      test(`generation ${generation}: the table is the program's listing; previews, downloads and the ZIP are its saved files`,
+        async () => {
+          const { folder: samples, volumeName } = sample(generation);
+          await openInPage(join(samples, 'resource.map'), join(samples, volumeName));
+          const { out, listing } = programSaves(generation, work);
+          const { rows, headings } = await allRows();
+          // A row for each directory, then its entries, as the listing has them.
+          assert.deepEqual(headings.map((h) => h.slice(0, h.search(/ bytes?, /))), listedDirectories(listing).map((d) =>
+            `${d.name} (type ${d.type}): directory at map byte 0x${d.offset.toString(16)}, ${d.length}`));
+          assert.deepEqual(rows.map((cells) => [Number(cells[0]), Number(cells[2]), parseInt(cells[3], 16)]),
+            listedEntries(listing).map((e) => [e.number, e.id, e.offset]));
+          assert.ok(rows.every((cells) => /^(stored|packed \((DCL|LZS)\))/.test(cells[6])), rows.join('\n'));
+          assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
+          assert.match(await page.$eval('#summary', (p) => p.textContent),
+            new RegExp(`map format ${generation}, volume format ${generation}, .* — judged from the archive`));
+          if (generation === 32 && chromium) {
+            await page.click('#entries tbody tr[data-index="1"] td.num');
+            await page.waitForFunction(() => document.querySelector('#preview-dump').textContent !== '');
+            await page.screenshot({ path: join(buildFolder, 'page-listing.png'), fullPage: true });
+          }
+
+          // A stored and a packed entry previewed, with and without the type header.
+          const names = rows.map((cells) => cells[7]);
+          const saved = (n) => new Uint8Array(readFileSync(join(out, n)));
+          const packedRow = rows.findIndex((cells) => cells[6].startsWith('packed'));
+          const storedRow = rows.findIndex((cells) => cells[6].startsWith('stored'));
+          assert.ok(packedRow >= 0 && storedRow >= 0);
+          for (const row of [storedRow, packedRow]) {
+            assert.deepEqual(await previewOf(row), saved(names[row]).subarray(0, 65536), names[row]);
+          }
+          assert.match(await page.$eval('#preview-facts', (p) => p.textContent),
+            new RegExp(`^packed \\((DCL|LZS)\\), ${saved(names[packedRow]).length} bytes unpacked; read clean`));
+          const withHeader = programSaves(generation, work, ['/h']);
+          await page.click('#with-header');
+          await page.waitForFunction(() => document.querySelector('#preview-facts').textContent.includes('type header'));
+          assert.deepEqual(await previewBytes(), new Uint8Array(readFileSync(join(withHeader.out, names[packedRow]))));
+
+          // One entry with its type header, then without, then every entry as a ZIP.
+          const packedButton = `#entries tbody tr[data-index="${packedRow}"] button`;
+          await page.click(packedButton);
+          assert.deepEqual(await downloaded(names[packedRow]),
+            new Uint8Array(readFileSync(join(withHeader.out, names[packedRow]))));
+          await page.click('#with-header');
+          await page.click(packedButton);
+          assert.deepEqual(await downloaded(names[packedRow]), saved(names[packedRow]));
+          await page.click('#download-all');
+          const zip = unzipSync(await downloaded('resource.zip'));
+          assert.deepEqual(Object.keys(zip).sort(), [...names].sort());
+          for (const n of names) assert.deepEqual(zip[n], saved(n), n);
+        });
+    }
+
+    test('a damaged entry is marked and offered, the switches reopen, a name met twice gets a suffix', async () => {
+      const text = textLike(4000, 2);
+      const packed = ploxen.lzsPack(text);
+      const { map, volume } = buildArchive([[packed, 4000], [packed.subarray(0, 300), 4000], [packed, 4000]]);
+      // Two entries with one id: the map lists id 1 twice.
+      map[6 + 6] = 1;
+      const built = join(folder, 'built');
+      mkdirSync(built);
+      writeFileSync(join(built, 'resource.map'), map);
+      writeFileSync(join(built, 'reszeb.000'), volume);
+      await openInPage(join(built, 'resource.map'), join(built, 'reszeb.000'));
+      const damaged = await page.$$eval('#entries tbody tr.damaged', (rows) => rows.map((r) => r.dataset.index));
+      assert.deepEqual(damaged, ['1']);
+      assert.match(await page.$eval('#notes', (list) => list.textContent), /1 entry did not read cleanly/);
+      await page.click('#entries tbody tr.damaged button');
+      const partial = await downloaded('1.scr');
+      assert.equal(partial.length, 4000);
+      assert.deepEqual(partial.subarray(0, 100), text.subarray(0, 100));
       await page.click('#download-all');
       const zip = unzipSync(await downloaded('resource.zip'));
-      assert.deepEqual(Object.keys(zip).sort(), [...names].sort());
-      for (const name of names) assert.deepEqual(zip[name], new Uint8Array(readFileSync(join(out, name))), name);
+      assert.deepEqual(Object.keys(zip).sort(), ['1-2.scr', '1.scr', '3.scr']);
+
+      // Read as DCL, every packed entry fails: the hint names LZS.
+      await page.select('#unpacking', 'dcl');
+      await page.waitForFunction(() => document.querySelector('#notes').textContent.includes('try unpacking LZS'),
+        { timeout: 15000 });
+      await page.select('#unpacking', 'auto');
+      await listed();
     });
-}
 
-test('a damaged entry is marked and offered, the switches reopen, a name met twice gets a suffix', { skip },
-  async () => {
-    const text = textLike(4000, 2);
-    const packed = ploxen.lzsPack(text);
-    const { map, volume } = buildArchive([[packed, 4000], [packed.subarray(0, 300), 4000], [packed, 4000]]);
-    // Two entries with one id: the map lists id 1 twice.
-    map[6 + 6] = 1;
-    const folder = join(work, 'built');
-    mkdirSync(folder);
-    writeFileSync(join(folder, 'resource.map'), map);
-    writeFileSync(join(folder, 'reszeb.000'), volume);
-    await openInPage(join(folder, 'resource.map'), join(folder, 'reszeb.000'));
-    const damaged = await page.$$eval('#entries tbody tr.damaged', (rows) => rows.map((r) => r.dataset.index));
-    assert.deepEqual(damaged, ['1']);
-    assert.match(await page.$eval('#notes', (list) => list.textContent), /did not read cleanly/);
-    await page.click('#entries tbody tr.damaged button');
-    const partial = await downloaded('1.scr');
-    assert.equal(partial.length, 4000);
-    assert.deepEqual(partial.subarray(0, 100), text.subarray(0, 100));
-    await page.click('#download-all');
-    const zip = unzipSync(await downloaded('resource.zip'));
-    assert.deepEqual(Object.keys(zip).sort(), ['1-2.scr', '1.scr', '3.scr']);
+    test('the packed-file tab: the controls of one direction, the names and words of the program', async () => {
+      await page.focus('#tab-archive');
+      await page.keyboard.press('ArrowRight');
+      assert.equal(await page.$eval('#tab-stream', (tab) => tab.getAttribute('aria-selected')), 'true');
+      assert.equal(await page.$eval('#panel-archive', (panel) => panel.classList.contains('hidden')), true);
+      const visible = () => page.$$eval('#panel-stream label', (labels) => labels
+        .filter((l) => l.offsetParent !== null).map((l) => l.firstChild.textContent.trim()));
+      assert.deepEqual(await visible(), ['File', 'What to do', 'Format', 'Start at byte']);
+      await page.select('#stream-direction', 'pack');
+      assert.deepEqual(await visible(), ['File', 'What to do', 'Format', 'Level', 'Literals', 'Dictionary']);
+      await page.select('#stream-format', 'lzs');
+      assert.deepEqual(await visible(), ['File', 'What to do', 'Format', 'Level']);
 
-    // Read as DCL, every packed entry fails: the hint names LZS.
-    await page.select('#unpacking', 'dcl');
-    await page.waitForFunction(() => document.querySelector('#notes').textContent.includes('try unpacking LZS'),
-      { timeout: 15000 });
-    await page.select('#unpacking', 'auto');
+      const original = textLike(50000, 9);
+      const path = join(folder, 'notes.txt');
+      writeFileSync(path, original);
+      await (await page.$('#stream-file')).uploadFile(path);
+      await page.select('#stream-format', 'dcl');
+      await page.select('#stream-level', '9');
+      await page.select('#stream-literals', 'coded');
+      await page.click('#stream-run');
+      const imploded = await downloaded('notes.txt.imp');
+      assert.deepEqual(imploded, ploxen.implode(original, { level: 9, literals: 'coded' }));
+
+      // Unpacked again, from past a 5-byte prefix: the last extension goes.
+      const prefixed = join(folder, 'level1.bin.imp');
+      writeFileSync(prefixed, new Uint8Array([1, 2, 3, 4, 5, ...imploded]));
+      await (await page.$('#stream-file')).uploadFile(prefixed);
+      await page.select('#stream-direction', 'unpack');
+      await page.$eval('#stream-offset', (input) => { input.value = '5'; });
+      await page.click('#stream-run');
+      assert.deepEqual(await downloaded('level1.bin'), original);
+      assert.match(await page.$eval('#stream-result', (p) => p.textContent), /became 50000/);
+      // From byte 0 the header is no DCL stream's: said as the program says it.
+      await page.$eval('#stream-offset', (input) => { input.value = '0'; });
+      await page.click('#stream-run');
+      await page.waitForFunction(() => document.querySelector('#stream-result').textContent.includes('not a DCL'));
+      assert.equal(await page.$eval('#stream-result', (p) => p.textContent), 'not a DCL stream: its header at byte 0 '
+        + 'is 01 02 (literal mode 0 or 1, dictionary size 4, 5 or 6). 0 bytes came out before it.');
+      // A start before the file's first byte is refused, not read from its end.
+      await page.$eval('#stream-offset', (input) => { input.value = '-5'; });
+      await page.click('#stream-run');
+      await page.waitForFunction(() => document.querySelector('#stream-result').textContent.includes('the start must be'));
+      assert.ok((await page.$eval('#stream-result', (p) => p.textContent)).endsWith(`from 0 to ${imploded.length + 5}.`));
+      // A file with no extension, one byte long.
+      const tiny = join(folder, 'x');
+      writeFileSync(tiny, ploxen.lzsPack(new Uint8Array([7])));
+      await (await page.$('#stream-file')).uploadFile(tiny);
+      await page.$eval('#stream-offset', (input) => { input.value = '0'; });
+      await page.select('#stream-format', 'lzs');
+      await page.click('#stream-run');
+      assert.deepEqual(await downloaded('x.unpacked'), new Uint8Array([7]));
+      assert.match(await page.$eval('#stream-result', (p) => p.textContent), /became 1: saved as x\.unpacked\./);
+      await page.focus('#tab-stream');
+      await page.keyboard.press('ArrowLeft');
+    });
+
+    test('a cancel in the middle of a 300 MB pack stops it, and the page goes on working', async () => {
+      const big = join(folder, 'big.bin');
+      const piece = textLike(1 << 20, 3);
+      writeFileSync(big, piece);
+      for (let i = 1; i < 300; ++i) writeFileSync(big, piece, { flag: 'a' });
+      await page.click('#tab-stream');
+      await (await page.$('#stream-file')).uploadFile(big);
+      await page.select('#stream-direction', 'pack');
+      await page.select('#stream-format', 'dcl');
+      await page.select('#stream-level', '6');
+      await page.select('#stream-literals', 'plain');
+      const stop = await heartbeat();
+      await page.click('#stream-run');
+      await page.waitForFunction(() => /Packing: \d+ bytes of/.test(document.querySelector('#stream-busy-text').textContent),
+        { timeout: 30000 });
+      assert.equal(await page.$eval('#stream-run', (b) => b.disabled), true);
+      await page.click('#stream-cancel');
+      assert.equal(await page.$eval('#stream-result', (p) => p.textContent), 'Cancelled: nothing was saved.');
+      assert.equal(await page.$eval('#stream-busy', (d) => d.classList.contains('hidden')), true);
+      assert.ok(await stop() < 2000);
+      rmSync(big);
+      // Usable at once: a small file packs.
+      const small = join(folder, 'small.txt');
+      writeFileSync(small, textLike(1000, 4));
+      await (await page.$('#stream-file')).uploadFile(small);
+      await page.click('#stream-run');
+      assert.deepEqual(await downloaded('small.txt.imp'), ploxen.implode(textLike(1000, 4)));
+      assert.ok(!readdirSync(downloads).includes('big.bin.imp'));
+      await page.click('#tab-archive');
+    });
+
+    test('a file that is no map is judged before anything is listed, and listed only when asked', async () => {
+      // 255 directories each starting one byte before the previous one: the
+      // map lists 3,342,285 entries, which the page must not list unasked.
+      const start = 1000;
+      const bytes = new Uint8Array(start + 65536);
+      for (let i = 0; i < 255; ++i) bytes.set([0x80 + (i % 20), (start - i) & 0xff, (start - i) >> 8], 3 * i);
+      bytes.set([0xff, (start - 255) & 0xff, (start - 255) >> 8], 3 * 255);
+      const path = join(folder, 'wrapping.map');
+      writeFileSync(path, bytes);
+      await (await page.$('#pick-files')).uploadFile(path);
+      await page.waitForFunction(() => document.querySelector('#notes').textContent.includes('does not look like a resource map'),
+        { timeout: 15000 });
+      assert.match(await page.$eval('#notes', (list) => list.textContent), /List its 3342285 entries anyway/);
+      assert.equal(await page.$$eval('#entries tbody tr', (rows) => rows.length), 0);
+      assert.match(await page.$eval('#summary', (p) => p.textContent), /3342285 entries/);
+    });
+
+    test('no freeze: the largest map and a volume read as a map open, scroll, filter and sort in a worker', async () => {
+      const big = join(folder, 'largest');
+      mkdirSync(big);
+      const { map, volume } = generation1Archive(LARGEST_MAP_ENTRIES);
+      writeFileSync(join(big, 'resource.map'), map);
+      writeFileSync(join(big, 'resource.000'), volume);
+      // 2 MiB of a DCL stream read as a map: tens of thousands of "entries".
+      writeFileSync(join(big, 'volume.map'), ploxen.implode(textLike(2 << 20, 3)));
+
+      const stop = await heartbeat();
+      await openInPage(join(big, 'resource.map'), join(big, 'resource.000'));
+      assert.equal(await page.$eval('#shown', (s) => s.textContent), `${LARGEST_MAP_ENTRIES} entries shown`);
+      // Only a screenful of rows is in the document.
+      const drawn = () => page.$$eval('#entries tbody tr:not(.spacer)', (rows) => rows.length);
+      assert.ok(await drawn() < 100);
+      await page.$eval('#table-wrap', (wrap) => { wrap.scrollTop = wrap.scrollHeight / 2; });
+      await page.waitForFunction(() => [...document.querySelectorAll('#entries tbody tr[data-index]')]
+        .some((row) => Number(row.dataset.index) > 6000));
+      assert.ok(await drawn() < 100);
+      // Filtered by id as one types, then sorted by id, largest first.
+      await page.type('#search', '1310');
+      await page.waitForFunction(() => document.querySelector('#shown').textContent === '7 of 13105 entries shown');
+      await page.click('th button[data-sort="id"]');
+      await page.click('th button[data-sort="id"]');
+      await page.waitForFunction(() => document.querySelector('#entries tbody tr[data-index]')?.cells[2].textContent === '13105');
+      assert.deepEqual(await page.$$eval('#entries tbody tr[data-index]', (rows) => rows.map((r) => Number(r.cells[2].textContent))),
+        [13105, 13104, 13103, 13102, 13101, 13100, 1310]);
+      assert.equal(await page.$eval('th[aria-sort]', (th) => `${th.textContent} ${th.getAttribute('aria-sort')}`), 'Id descending');
+      await page.$eval('#search', (input) => { input.value = ''; });
+      await page.type('#search', 'script');
+      await page.waitForFunction((n) => document.querySelector('#shown').textContent === `${n} entries shown`, {}, LARGEST_MAP_ENTRIES);
+
+      // The volume read as a map: judged first, then listed on request.
+      await (await page.$('#pick-files')).uploadFile(join(big, 'volume.map'));
+      await page.waitForFunction(() => document.querySelector('#notes button')?.textContent.startsWith('List its'));
+      assert.equal(await drawn(), 0);
+      await page.click('#notes button');
+      await listed();
+      assert.ok(await page.evaluate(() => globalThis.ploxenPage.state.opened.entryCount) > 50000);
+      assert.ok(await drawn() < 100);
+      await page.$eval('#table-wrap', (wrap) => { wrap.scrollTop = wrap.scrollHeight; });
+      await page.click('th button[data-sort="unpacked"]');
+      await page.type('#search', 'view');
+      await page.waitForFunction(() => /^\d+ of \d+ entries shown$/.test(document.querySelector('#shown').textContent));
+      const worst = await stop();
+      assert.ok(worst < 2000, `the page stalled ${worst} ms`);
+      // The work ran in the worker: the module is in the worker's script alone.
+      assert.ok(await page.evaluate(() => document.querySelector('#worker-source').textContent.includes('AGFzbQ')
+        && ![...document.scripts].some((s) => s.id !== 'worker-source' && s.textContent.includes('AGFzbQ'))));
+    });
+
+    test('one archive at a time: the last selection wins, a refused one clears, volumes complete a map', async () => {
+      const g1 = sample(1);
+      const g32 = sample(32);
+      // Two selections in a row: only the second's archive is shown.
+      await (await page.$('#pick-files')).uploadFile(join(folder, 'largest', 'resource.map'),
+        join(folder, 'largest', 'resource.000'));
+      await (await page.$('#pick-files')).uploadFile(join(g32.folder, 'resource.map'), join(g32.folder, g32.volumeName));
+      await listed();
+      await pause(300);
+      assert.match(await page.$eval('#summary', (p) => p.textContent), /^resource\.map: map format 32, .* volume reszeb\.000/);
+      assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
+
+      // A volume alone with a complete archive shown: refused, the view cleared.
+      await (await page.$('#pick-files')).uploadFile(join(g1.folder, g1.volumeName));
+      await page.waitForFunction(() => document.querySelector('#archive-error').textContent.startsWith('No map'));
+      assert.equal(await page.$eval('#archive-view', (v) => v.classList.contains('hidden')), true);
+      assert.equal(await page.$$eval('#entries tbody tr', (rows) => rows.length), 0);
+
+      // A map alone, then its volume: the two make the archive.
+      await openInPage(join(g1.folder, 'resource.map'));
+      assert.match(await page.$eval('#notes', (list) => list.textContent), /No volume among the files given/);
+      await openInPage(join(g1.folder, g1.volumeName));
+      assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 1, volume format 1, DCL, volume resource\.000/);
+      assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
+
+      // Two archives at once: the pair that reads clean, and a chooser for another.
+      await openInPage(join(g1.folder, 'resource.map'), join(g32.folder, g32.volumeName), join(g1.folder, g1.volumeName));
+      assert.match(await page.$eval('#summary', (p) => p.textContent), /volume resource\.000/);
+      assert.equal(await page.$eval('#chooser', (f) => f.classList.contains('hidden')), false);
+      await page.select('#choose-volume', await page.$eval('#choose-volume', (s) => [...s.options]
+        .find((o) => o.textContent === 'reszeb.000').value));
+      await listed();
+      assert.match(await page.$eval('#summary', (p) => p.textContent), /volume reszeb\.000/);
+    });
+
+    test('at 360 pixels nothing is wider than the window, and the download column stays in reach', async () => {
+      const { folder: samples, volumeName } = sample(32);
+      await openInPage(join(samples, 'resource.map'), join(samples, volumeName));
+      await page.setViewport({ width: 360, height: 740 });
+      await pause(200);
+      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+        String(await page.evaluate(() => document.documentElement.scrollWidth)));
+      const reach = await page.$$eval('#entries tbody tr[data-index] td:last-child button', (buttons) => buttons
+        .map((b) => b.getBoundingClientRect().right));
+      assert.ok(reach.length > 0 && reach.every((right) => right <= 360), String(reach));
+      await page.setViewport({ width: 1100, height: 800 });
+    });
+
+    test('archives open with settings judged from each, the volume found under any name', async () => {
+      // Map format 32 with the volume of generation 1, packed with DCL, in a
+      // file named data.000: nothing the program's defaults would take.
+      const text = textLike(3000, 4);
+      const built = buildArchive([[ploxen.implode(text), 3000], [ploxen.implode(text), 3000], [text, 3000]]);
+      // The builder's volume format is 32: rewrite each 13-byte header as a 9-byte one.
+      const volume = [];
+      const map = new Uint8Array(built.map);
+      const view = new DataView(built.volume.buffer);
+      for (let i = 0, at = 0; i < 3; ++i) {
+        const packed = view.getUint32(at + 3, true);
+        const unpacked = view.getUint32(at + 7, true);
+        if (volume.length % 2) volume.push(0);
+        new DataView(map.buffer).setUint32(6 + 6 * i + 2, volume.length, true);
+        volume.push(0, 0, 0, packed & 0xff, packed >> 8, unpacked & 0xff, unpacked >> 8, 0, 0,
+          ...built.volume.subarray(at + 13, at + 13 + packed));
+        at += 13 + packed;
+        at += at % 2;
+      }
+      const judged = join(folder, 'judged');
+      mkdirSync(judged);
+      writeFileSync(join(judged, 'resource.map'), map);
+      writeFileSync(join(judged, 'data.000'), new Uint8Array(volume));
+      writeFileSync(join(judged, 'readme.txt'), textLike(2000, 5));
+      await openInPage(join(judged, 'resource.map'), join(judged, 'data.000'), join(judged, 'readme.txt'));
+      const summary = await page.$eval('#summary', (p) => p.textContent);
+      assert.match(summary, /map format 32, volume format 1, DCL, volume data\.000 .*— judged from the archive/);
+      assert.deepEqual(await page.$$eval('#entries tbody tr.damaged', (rows) => rows.length), 0);
+      assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
+      assert.deepEqual(await page.$eval('#volume-format', (select) => select.value), '1');
+      // The next archive is judged afresh: the shipped generation-1 sample.
+      const { folder: gen1, volumeName } = sample(1);
+      await openInPage(join(gen1, 'resource.map'), join(gen1, volumeName));
+      assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 1, volume format 1, DCL, volume resource\.000/);
+      assert.equal(await page.$$eval('#entries tbody tr.damaged', (rows) => rows.length), 0);
+    });
+
+    if (chromium) {
+      // Drops through the browser's own drag and drop, onto the page opened from disk.
+      async function dropOnPage(paths) {
+        const session = await page.createCDPSession();
+        const box = await (await page.$('#drop')).boundingBox();
+        const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+        const data = { items: [], files: paths, dragOperationsMask: 1 };
+        for (const type of ['dragEnter', 'dragOver', 'drop']) await session.send('Input.dispatchDragEvent', { type, ...at, data });
+        await session.detach();
+      }
+
+      test('files dropped from disk open; a folder the browser will not read is said', async () => {
+        const { folder: samples, volumeName } = sample(1);
+        await page.click('#tab-archive');
+        await page.evaluate(() => { document.querySelector('#archive-error').textContent = ''; });
+        await dropOnPage([join(samples, 'resource.map'), join(samples, volumeName)]);
+        await listed();
+        assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 1, volume format 1, DCL, volume resource\.000/);
+        assert.equal(await page.$eval('#archive-error', (p) => p.textContent), '');
+        await dropOnPage([samples]);
+        await page.waitForFunction(() => document.querySelector('#archive-error').textContent !== '');
+        assert.match(await page.$eval('#archive-error', (p) => p.textContent), /pick the folder with "Or a folder"/);
+      });
+    }
   });
-
-test('the packed-file tab packs and unpacks, from the keyboard', { skip }, async () => {
-  await page.focus('#tab-archive');
-  await page.keyboard.press('ArrowRight');
-  assert.equal(await page.$eval('#tab-stream', (tab) => tab.getAttribute('aria-selected')), 'true');
-  assert.equal(await page.$eval('#panel-archive', (panel) => panel.classList.contains('hidden')), true);
-  const original = textLike(50000, 9);
-  const path = join(work, 'notes.txt');
-  writeFileSync(path, original);
-  await (await page.$('#stream-file')).uploadFile(path);
-  await page.select('#stream-mode', 'implode');
-  await page.select('#stream-level', '9');
-  await page.select('#stream-literals', 'coded');
-  await page.click('#stream-run');
-  const imploded = await downloaded('notes.txt.imp');
-  assert.deepEqual(imploded, ploxen.implode(original, { level: 9, literals: 'coded' }));
-
-  // Unpacked again, from an offset past a 5-byte prefix.
-  const prefixed = join(work, 'prefixed.bin');
-  writeFileSync(prefixed, new Uint8Array([1, 2, 3, 4, 5, ...imploded]));
-  await (await page.$('#stream-file')).uploadFile(prefixed);
-  await page.select('#stream-mode', 'explode');
-  await page.$eval('#stream-offset', (input) => { input.value = '5'; });
-  await page.click('#stream-run');
-  assert.deepEqual(await downloaded('prefixed.bin.out'), original);
-  assert.match(await page.$eval('#stream-result', (p) => p.textContent), /became 50000/);
-  // A start before the file's first byte is refused, not read from its end.
-  await page.$eval('#stream-offset', (input) => { input.value = '-5'; });
-  await page.click('#stream-run');
-  await page.waitForFunction(() => document.querySelector('#stream-result').textContent.includes('the start must be'),
-    { timeout: 15000 });
-  assert.ok((await page.$eval('#stream-result', (p) => p.textContent)).endsWith(`from 0 to ${imploded.length + 5}.`));
-});
-
-test('a file that is no map is judged before anything is listed, and listed only when asked', { skip }, async () => {
-  // 255 directories each starting one byte before the previous one: the
-  // map lists 3,342,285 entries, which the page must not list unasked.
-  const start = 1000;
-  const bytes = new Uint8Array(start + 65536);
-  for (let i = 0; i < 255; ++i) bytes.set([0x80 + (i % 20), (start - i) & 0xff, (start - i) >> 8], 3 * i);
-  bytes.set([0xff, (start - 255) & 0xff, (start - 255) >> 8], 3 * 255);
-  const path = join(work, 'wrapping.map');
-  writeFileSync(path, bytes);
-  await (await page.$('#pick-files')).uploadFile(path);
-  await page.waitForFunction(() => document.querySelector('#notes').textContent.includes('does not look like a resource map'),
-    { timeout: 15000 });
-  assert.match(await page.$eval('#notes', (list) => list.textContent), /List its 3342285 entries anyway/);
-  assert.equal(await page.$$eval('#entries tbody tr', (rows) => rows.length), 0);
-  assert.match(await page.$eval('#summary', (p) => p.textContent), /3342285 entries/);
-});
-
-test('archives open with settings judged from each, the volume found under any name', { skip }, async () => {
-  // Map format 32 with the volume of generation 1, packed with DCL, in a
-  // file named data.000: nothing the program's defaults would take.
-  const text = textLike(3000, 4);
-  const built = buildArchive([[ploxen.implode(text), 3000], [ploxen.implode(text), 3000], [text, 3000]]);
-  // The builder's volume format is 32: rewrite each 13-byte header as a 9-byte one.
-  const volume = [];
-  const map = new Uint8Array(built.map);
-  const view = new DataView(built.volume.buffer);
-  for (let i = 0, at = 0; i < 3; ++i) {
-    const packed = view.getUint32(at + 3, true);
-    const unpacked = view.getUint32(at + 7, true);
-    if (volume.length % 2) volume.push(0);
-    new DataView(map.buffer).setUint32(6 + 6 * i + 2, volume.length, true);
-    volume.push(0, 0, 0, packed & 0xff, packed >> 8, unpacked & 0xff, unpacked >> 8, 0, 0,
-      ...built.volume.subarray(at + 13, at + 13 + packed));
-    at += 13 + packed;
-    at += at % 2;
-  }
-  const folder = join(work, 'judged');
-  mkdirSync(folder);
-  writeFileSync(join(folder, 'resource.map'), map);
-  writeFileSync(join(folder, 'data.000'), new Uint8Array(volume));
-  writeFileSync(join(folder, 'readme.txt'), textLike(2000, 5));
-  await openInPage(join(folder, 'resource.map'), join(folder, 'data.000'), join(folder, 'readme.txt'));
-  const summary = await page.$eval('#summary', (p) => p.textContent);
-  assert.match(summary, /map format 32, volume format 1, DCL, volume data\.000 .*— judged from the archive/);
-  assert.deepEqual(await page.$$eval('#entries tbody tr.damaged', (rows) => rows.length), 0);
-  assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
-  assert.deepEqual(await page.$eval('#volume-format', (select) => select.value), '1');
-  // The next archive is judged afresh: the shipped generation-1 sample.
-  const { folder: gen1, volumeName } = sample(1);
-  await openInPage(join(gen1, 'resource.map'), join(gen1, volumeName));
-  assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 1, volume format 1, DCL, volume resource\.000/);
-  assert.equal(await page.$$eval('#entries tbody tr.damaged', (rows) => rows.length), 0);
-});
+}

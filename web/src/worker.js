@@ -1,0 +1,365 @@
+// The page's worker: every step that reads, judges, unpacks, packs or zips
+// runs here, so that the page answers at once whatever the files hold. One
+// worker serves one selection of files, or one packed-file job; the page
+// ends it when a newer selection comes or the user cancels, which frees
+// every byte it held.
+import {
+  openArchive, explode, lzsUnpack, ImplodeStream, LzsPackStream, defaultVolumeName, outputFileName, typeName,
+  statusText, PloxenError, LARGEST_INPUT, Status,
+} from '../../js/src/index.js';
+import { Zip, ZipPassThrough } from 'fflate';
+import { packedName, unpackedName } from './words.js';
+
+const MOST_CANDIDATES = 16;
+// At most this many maps are judged to find the pair that reads cleanest.
+const MOST_MAPS_JUDGED = 8;
+const PREVIEW_BYTES = 64 * 1024;
+
+let archive = null;
+// The entries as columns, made when listed: what views are sorted and filtered from.
+let columns = null;
+let cancelled = false;
+
+const send = (message, transfer = []) => postMessage(message, transfer);
+
+// A long loop's pause, about every 30 ms, in which a cancel or a new view
+// can come in.
+function breather() {
+  let last = performance.now();
+  return async () => {
+    if (performance.now() - last < 30) return false;
+    await new Promise((resolve) => setTimeout(resolve));
+    last = performance.now();
+    return true;
+  };
+}
+
+function tooLarge(file) {
+  return file.size > LARGEST_INPUT
+    ? `${file.name} is ${(file.size / 2 ** 30).toFixed(2)} GiB; the page opens files of up to 1 GiB `
+      + '(the command-line program has no such limit)'
+    : null;
+}
+
+const folderOf = (path) => path.slice(0, path.lastIndexOf('/') + 1);
+const lower = (file) => file.name.toLowerCase();
+
+// The volume candidates of a map: the files of its own folder first, then
+// the generations' default names, names ending in three digits, the rest.
+function candidatesOf(files, map) {
+  const defaults = [defaultVolumeName(1), defaultVolumeName(32)];
+  const rank = (f) => (folderOf(f.path) === folderOf(map.path) ? 0 : 4)
+    + (defaults.includes(lower(f.file)) ? 0 : /\.\d{3}$/.test(lower(f.file)) ? 1 : 2);
+  return files.map((f, index) => ({ ...f, index })).filter((f) => f !== map && !lower(f.file).endsWith('.map'))
+    .sort((x, y) => rank(x) - rank(y) || x.index - y.index).slice(0, MOST_CANDIDATES);
+}
+
+// The maps among the files, resource.map first.
+function mapsOf(files) {
+  return files.map((f, index) => ({ ...f, index })).filter((f) => lower(f.file).endsWith('.map'))
+    .sort((x, y) => Number(lower(y.file) === 'resource.map') - Number(lower(x.file) === 'resource.map')
+      || x.index - y.index);
+}
+
+const fileBytes = new Map();
+async function bytesOf(file) {
+  if (!fileBytes.has(file)) fileBytes.set(file, new Uint8Array(await file.arrayBuffer()));
+  return fileBytes.get(file);
+}
+
+async function tryOpen(map, candidates, settings) {
+  const volumes = [];
+  for (const c of candidates) volumes.push({ name: c.path, bytes: await bytesOf(c.file) });
+  return openArchive(await bytesOf(map.file), volumes.length ? volumes : null, settings);
+}
+
+// Opens the archive of a selection: `files` [{file, path}], `held` the map
+// a selection of volumes completes, `choice` the map and volume the user
+// took ({map, volume}: indexes in `files`, volume -1 for none).
+async function open({ files, held, choice, settings }) {
+  const all = held ? [held, ...files] : files;
+  const problem = all.map((f) => tooLarge(f.file)).find(Boolean);
+  if (problem) return send({ op: 'refused', message: problem });
+  const maps = held ? [{ ...held, index: 0 }] : mapsOf(all);
+  let map;
+  let candidates;
+  if (choice) {
+    map = { ...all[choice.map], index: choice.map };
+    candidates = choice.volume >= 0 ? [{ ...all[choice.volume], index: choice.volume }] : [];
+  } else {
+    if (!maps.length) {
+      return send({ op: 'refused', message: 'No map among these files: the map is the small file named like resource.map.' });
+    }
+    // Several maps: the first that reads clean with one of its candidates.
+    for (const m of maps.slice(0, MOST_MAPS_JUDGED)) {
+      const c = candidatesOf(all, m);
+      if (!map) [map, candidates] = [m, c];
+      if (maps.length === 1) break;
+      const trial = await tryOpen(m, c, settings).catch(() => null);
+      const clean = trial?.judgement?.verdict === 'clean';
+      trial?.close();
+      if (clean) {
+        [map, candidates] = [m, c];
+        break;
+      }
+    }
+  }
+  archive = await tryOpen(map, candidates, settings);
+  fileBytes.clear();
+  const { judgement, layout } = archive;
+  const volume = judgement?.volumeName != null ? candidates.find((c) => c.path === judgement.volumeName).index : -1;
+  const types = [];
+  for (let t = 0; t < 256; ++t) types.push({ name: typeName(t), suffix: outputFileName(0, t).slice(1) });
+  const hints = archive.hints();
+  send({
+    op: 'opened',
+    paths: all.map((f) => f.path),
+    map: map.index,
+    volume,
+    maps: mapsOf(all).map((m) => m.index),
+    candidates: candidatesOf(all, map).map((c) => c.index),
+    layout,
+    judged: Boolean(judgement),
+    verdict: judgement?.verdict ?? null,
+    volumeName: judgement?.volumeName ?? null,
+    directories: archive.directories,
+    entryCount: archive.entryCount,
+    hints: hints.map((h) => ({ kind: h.kind, text: h.text })),
+    types,
+    statusTexts: Object.values(Status).map((s) => statusText(s)),
+  });
+}
+
+// Lists the entries as columns, then reads each once for its sizes and
+// state, in batches the page shows as they come.
+async function list() {
+  cancelled = false;
+  const n = archive.entryCount;
+  const breathe = breather();
+  const c = {
+    type: new Uint8Array(n), id: new Uint16Array(n), offset: new Uint32Array(n), directory: new Uint16Array(n),
+    packed: new Uint32Array(n), unpacked: new Uint32Array(n), status: new Uint8Array(n), flags: new Uint8Array(n),
+  };
+  for (let i = 0; i < n; ++i) {
+    const e = archive.entry(i);
+    c.type[i] = e.type;
+    c.id[i] = e.id;
+    c.offset[i] = e.offset;
+    c.directory[i] = e.directory;
+    if (await breathe()) {
+      if (cancelled) return stopped();
+      send({ op: 'progress', done: i, of: n, what: 'Listing' });
+    }
+  }
+  columns = c;
+  send({ op: 'entries', columns: { type: c.type, id: c.id, offset: c.offset, directory: c.directory } });
+  let from = 0;
+  const flush = (to) => {
+    send({
+      op: 'reads', from, packed: c.packed.slice(from, to), unpacked: c.unpacked.slice(from, to),
+      status: c.status.slice(from, to), flags: c.flags.slice(from, to), of: n,
+    });
+    from = to;
+  };
+  for (let i = 0; i < n; ++i) {
+    const read = archive.read(i);
+    c.packed[i] = read.packedSize;
+    c.unpacked[i] = read.unpackedSize;
+    c.status[i] = read.status;
+    c.flags[i] = READ | (read.decoded ? DECODED : 0) | (read.damaged ? DAMAGED : 0);
+    if (await breathe()) {
+      flush(i + 1);
+      if (cancelled) return stopped();
+    }
+  }
+  flush(n);
+  send({ op: 'listed', hints: archive.hints().map((h) => ({ kind: h.kind, text: h.text })) });
+  return undefined;
+}
+
+const READ = 1;
+const DECODED = 2;
+const DAMAGED = 4;
+
+function stopped() {
+  cancelled = false;
+  send({ op: 'cancelled' });
+}
+
+// The rows a view shows: entry indexes, and a directory's heading (as
+// -1 - directory) before its entries when the view is in map order.
+function view({ query, key, descending }) {
+  if (!columns) return;
+  const c = columns;
+  const n = c.type.length;
+  const types = [];
+  for (let t = 0; t < 256; ++t) {
+    types.push(`${typeName(t) ?? `type ${t.toString(16)}`} ${outputFileName(0, t).slice(1)}`.toLowerCase());
+  }
+  // Every word must match: digits alone the start of an id, other words
+  // the type's name or extension, or the file name.
+  const words = query.trim().toLowerCase().split(/\s+/).filter(Boolean);
+  const match = (i) => words.every((w) => (/^\d+$/.test(w) ? String(c.id[i]).startsWith(w)
+    : /\d/.test(w) ? `${c.id[i]}${outputFileName(0, c.type[i]).slice(1)}`.includes(w)
+      : types[c.type[i]].includes(w)));
+  let picked = [];
+  for (let i = 0; i < n; ++i) if (!words.length || match(i)) picked.push(i);
+  const order = {
+    type: (x, y) => types[c.type[x]].localeCompare(types[c.type[y]]) || c.id[x] - c.id[y],
+    id: (x, y) => c.id[x] - c.id[y],
+    offset: (x, y) => c.offset[x] - c.offset[y],
+    packed: (x, y) => c.packed[x] - c.packed[y],
+    unpacked: (x, y) => c.unpacked[x] - c.unpacked[y],
+    state: (x, y) => (c.flags[x] & DECODED) - (c.flags[y] & DECODED) || c.status[x] - c.status[y],
+  }[key];
+  if (order) picked.sort((x, y) => order(x, y) || x - y);
+  if (descending) picked.reverse();
+  let rows;
+  if (!order && !descending) {
+    rows = [];
+    let directory = -1;
+    for (const i of picked) {
+      if (c.directory[i] !== directory) rows.push(-1 - (directory = c.directory[i]));
+      rows.push(i);
+    }
+  } else rows = picked;
+  picked = null;
+  const out = Int32Array.from(rows);
+  send({ op: 'view', rows: out, shown: words.length ? out.filter((r) => r >= 0).length : n }, [out.buffer]);
+}
+
+// An entry as the program saves it: what was produced, then zeros up to
+// the size its header gives (a damaged entry's rest).
+function entryBlob(index, withHeader) {
+  const read = archive.read(index, { withHeader });
+  const pieces = [read.bytes];
+  if (read.status !== Status.NO_VOLUME && read.status !== Status.NO_MEMORY) {
+    const left = read.unpackedSize - read.produced;
+    if (left > 0) pieces.push(new Uint8Array(left));
+  }
+  return pieces;
+}
+
+function preview({ index, withHeader }) {
+  const read = archive.read(index, { withHeader });
+  const bytes = read.bytes.slice(0, PREVIEW_BYTES);
+  send({
+    op: 'preview', index, withHeader, bytes, total: read.bytes.length, produced: read.produced,
+    unpackedSize: read.unpackedSize, packedSize: read.packedSize, decoded: read.decoded, status: read.status,
+    statusText: read.statusText, damaged: read.damaged,
+  }, [bytes.buffer]);
+}
+
+function download({ index, withHeader }) {
+  const entry = archive.entry(index);
+  send({ op: 'file', name: entry.fileName, blob: new Blob(entryBlob(index, withHeader)) });
+}
+
+// A name met twice gets "-2", "-3"... before its extension.
+function uniqueName(name, used) {
+  let candidate = name;
+  const dot = name.lastIndexOf('.');
+  const [stem, extension] = dot > 0 ? [name.slice(0, dot), name.slice(dot)] : [name, ''];
+  for (let n = 2; used.has(candidate); ++n) candidate = `${stem}-${n}${extension}`;
+  used.add(candidate);
+  return candidate;
+}
+
+async function zip({ withHeader, name }) {
+  cancelled = false;
+  const parts = [];
+  const zipped = new Zip((error, chunk) => {
+    if (error) throw error;
+    parts.push(chunk);
+  });
+  const used = new Set();
+  const breathe = breather();
+  for (let i = 0; i < archive.entryCount; ++i) {
+    // Entries are stored as they are: they are mostly packed already.
+    const file = new ZipPassThrough(uniqueName(archive.entry(i).fileName, used));
+    zipped.add(file);
+    const pieces = entryBlob(i, withHeader);
+    pieces.forEach((piece, p) => file.push(piece, p === pieces.length - 1));
+    if (await breathe()) {
+      if (cancelled) return stopped();
+      send({ op: 'progress', done: i, of: archive.entryCount, what: 'Zipping' });
+    }
+  }
+  zipped.end();
+  send({ op: 'file', name, blob: new Blob(parts, { type: 'application/zip' }) });
+  return undefined;
+}
+
+// ---- A packed file unpacked, or a file packed ----
+
+// Why bytes can't be a DCL stream, in the command-line tool's words, or null.
+function notDcl(bytes, offset) {
+  if (bytes.length < 2) return `not a DCL stream: the input ends after ${offset + bytes.length} bytes`;
+  const hex = (b) => b.toString(16).padStart(2, '0');
+  if (bytes[0] > 1 || bytes[1] < 4 || bytes[1] > 6) {
+    return `not a DCL stream: its header at byte ${offset} is ${hex(bytes[0])} ${hex(bytes[1])} `
+      + '(literal mode 0 or 1, dictionary size 4, 5 or 6)';
+  }
+  return null;
+}
+
+async function stream({ file, direction, format, offset, level, literals, dictionary }) {
+  const input = file.slice(offset);
+  if (direction === 'unpack') {
+    const name = unpackedName(file.name);
+    const bytes = new Uint8Array(await input.arrayBuffer());
+    const wrong = format === 'dcl' ? notDcl(bytes, offset) : null;
+    if (wrong) return send({ op: 'stream-failed', message: wrong, produced: 0, name });
+    try {
+      const output = (format === 'dcl' ? explode : lzsUnpack)(bytes);
+      return send({ op: 'stream-done', name, blob: new Blob([output]), from: bytes.length, to: output.length });
+    } catch (error) {
+      if (!(error instanceof PloxenError)) throw error;
+      const kept = error.produced.length;
+      return send({ op: 'stream-failed', message: error.message, produced: kept, name,
+        blob: kept ? new Blob([error.produced]) : null });
+    }
+  }
+  // Packing goes through the streams, a piece at a time, for the progress.
+  const name = packedName(file.name, format);
+  const packer = format === 'dcl' ? new ImplodeStream({ level, literals, dictionary }) : new LzsPackStream({ level });
+  let taken = 0;
+  let last = 0;
+  const counted = input.stream().pipeThrough(new TransformStream({
+    transform(chunk, controller) {
+      taken += chunk.length;
+      if (performance.now() - last > 100) {
+        last = performance.now();
+        send({ op: 'progress', done: taken, of: input.size, what: 'Packing' });
+      }
+      controller.enqueue(chunk);
+    },
+  }));
+  const parts = [];
+  let size = 0;
+  const reader = counted.pipeThrough(packer).getReader();
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    size += value.length;
+  }
+  return send({ op: 'stream-done', name, blob: new Blob(parts), from: input.size, to: size });
+}
+
+const handlers = {
+  open, list, view, preview, download, zip, stream,
+  cancel() {
+    cancelled = true;
+  },
+};
+
+onmessage = async (event) => {
+  const message = event.data;
+  try {
+    await handlers[message.op](message);
+  } catch (error) {
+    const text = error instanceof PloxenError || error instanceof RangeError ? error.message : String(error);
+    send({ op: 'failed', request: message.op, message: text });
+  }
+};
