@@ -1,5 +1,6 @@
 // Throughput of the two decoders in bytes of output per second, beside a
-// plain memcpy of the same size. Run: build/bench/decoder_bench
+// plain memcpy of the same size and zlib's inflate of the same data packed
+// by zlib at level 6. Run: build/bench/decoder_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include "tests/support/sample_data.h"
 #include "unpack/dcl.h"
 #include "unpack/lzs.h"
+
+#if defined(PLOXEN_BENCH_ZLIB)
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -107,12 +112,39 @@ void BM_Dcl(benchmark::State& state) {
     runDecoder(state, decoder, packed, data(kind));
 }
 
+#if defined(PLOXEN_BENCH_ZLIB)
+// zlib's inflate, one call for the whole buffer, as the floor to reach.
+void BM_Zlib(benchmark::State& state) {
+    const int kind = static_cast<int>(state.range(0));
+    state.SetLabel(std::string(kindName(kind)) + " zlib level 6");
+    const Bytes& original = data(kind);
+    uLongf packedSize = compressBound(original.size());
+    Bytes packed(packedSize);
+    if (compress2(packed.data(), &packedSize, original.data(), original.size(), 6) != Z_OK) {
+        state.SkipWithError("zlib could not pack");
+        return;
+    }
+    packed.resize(packedSize);
+    Bytes output(original.size());
+    for (auto _ : state) {
+        uLongf produced = output.size();
+        uncompress(output.data(), &produced, packed.data(), packed.size());
+        benchmark::DoNotOptimize(produced);
+        benchmark::ClobberMemory();
+    }
+    if (output != original) state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * original.size()));
+    state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(original.size());
+}
+BENCHMARK(BM_Zlib)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#endif
+
 // The streaming decoders, fed 64 KiB of input at a time with 64 KiB of
-// output room, as ploxen-stream runs them.
+// output room each time, as ploxen-stream runs them; the room is the next
+// 64 KiB of the output, so that only the decoder's own copies count.
 void runStreaming(benchmark::State& state, ploxen::core::Codec format, const Bytes& packed, const Bytes& original) {
     constexpr size_t kChunk = 64 * 1024;
-    Bytes output(original.size());
-    Bytes room(kChunk);
+    Bytes output(original.size() + kChunk);
     for (auto _ : state) {
         ploxen::core::UnpackerHandle unpacker;
         ploxen::core::createUnpacker(format, unpacker);
@@ -120,17 +152,16 @@ void runStreaming(benchmark::State& state, ploxen::core::Codec format, const Byt
         size_t made = 0;
         for (;;) {
             const size_t piece = std::min(kChunk, packed.size() - taken);
-            const ploxen::core::StreamStep step = ploxen::core::unpackStream(*unpacker, packed.data() + taken, piece, room.data(),
-                                                                 room.size(), taken + piece == packed.size());
+            const ploxen::core::StreamStep step = ploxen::core::unpackStream(
+                *unpacker, packed.data() + taken, piece, output.data() + made, kChunk, taken + piece == packed.size());
             taken += step.consumed;
-            std::memcpy(output.data() + made, room.data(), std::min(step.produced, output.size() - made));
             made += step.produced;
             if (step.finished) break;
         }
         benchmark::DoNotOptimize(output.data());
         benchmark::ClobberMemory();
     }
-    if (output != original) state.SkipWithError("decoded bytes differ");
+    if (!std::equal(original.begin(), original.end(), output.begin())) state.SkipWithError("decoded bytes differ");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * original.size()));
 }
 

@@ -1,5 +1,7 @@
 #include "common/dcl_tables.h"
 
+#include "common/dcl_index.h"
+
 #include <cstddef>
 
 namespace ploxen::core {
@@ -105,5 +107,76 @@ static_assert(kLengthRowsBuilt[15].value == 0x8108 && kLengthRowsBuilt[15].code 
 static_assert(kDistanceRowsBuilt[0].code == 3 && kDistanceRowsBuilt[0].codeLength == 2);
 static_assert(kLiteralRowsBuilt[0].value == 0x20 && kLiteralRowsBuilt[0].code == 15);
 
-}  // namespace ploxen::core
 
+
+// ---- The index tables (common/dcl_index.h) ----
+
+namespace {
+
+template <std::size_t Rows>
+constexpr uint32_t indexEntry(const std::array<DclCodeEntry, Rows>& rows, std::size_t row) {
+    return static_cast<uint32_t>(row) | uint32_t{rows[row].codeLength} << 8 | uint32_t{rows[row].value} << 16;
+}
+
+// One entry per peek of `PeekBits` bits: the row whose code the peek's low
+// bits equal, or 0.
+template <int PeekBits, std::size_t Rows>
+constexpr std::array<uint32_t, (1u << PeekBits)> buildIndex(const std::array<DclCodeEntry, Rows>& rows) {
+    std::array<uint32_t, (1u << PeekBits)> index{};
+    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row) {
+        const uint32_t step = 1u << rows[row].codeLength;
+        for (uint32_t peek = rows[row].code; peek < index.size(); peek += step) index[peek] = indexEntry(rows, row);
+    }
+    return index;
+}
+
+// The second-level tables the literal codes longer than the first level need.
+constexpr std::size_t literalLinks() {
+    bool linked[1u << kDclLiteralFirstBits] = {};
+    std::size_t links = 0;
+    for (std::size_t row = 0; kLiteralRowsBuilt[row].codeLength != kDclTerminatorLength; ++row) {
+        if (kLiteralRowsBuilt[row].codeLength <= kDclLiteralFirstBits) continue;
+        const uint32_t prefix = kLiteralRowsBuilt[row].code & ((1u << kDclLiteralFirstBits) - 1);
+        if (!linked[prefix]) ++links;
+        linked[prefix] = true;
+    }
+    return links;
+}
+
+constexpr std::size_t kLiteralIndexSize = (1u << kDclLiteralFirstBits) + 32 * literalLinks();
+
+constexpr std::array<uint32_t, kDclLiteralIndexSize> buildLiteralIndex() {
+    std::array<uint32_t, kDclLiteralIndexSize> index{};
+    std::size_t next = 1u << kDclLiteralFirstBits;
+    const auto& rows = kLiteralRowsBuilt;
+    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row) {
+        const uint32_t length = rows[row].codeLength;
+        const uint32_t code = rows[row].code;
+        if (length <= kDclLiteralFirstBits) {
+            for (uint32_t peek = code; peek < (1u << kDclLiteralFirstBits); peek += 1u << length)
+                index[peek] = indexEntry(rows, row);
+            continue;
+        }
+        const uint32_t prefix = code & ((1u << kDclLiteralFirstBits) - 1);
+        if (index[prefix] == 0) {
+            index[prefix] = kDclIndexLink << 8 | static_cast<uint32_t>(next) << 16;
+            next += 32;
+        }
+        const std::size_t second = index[prefix] >> 16;
+        const uint32_t high = code >> kDclLiteralFirstBits;
+        for (uint32_t peek = high; peek < 32; peek += 1u << (length - kDclLiteralFirstBits))
+            index[second + peek] = indexEntry(rows, row);
+    }
+    return index;
+}
+
+static_assert(kLiteralIndexSize <= kDclLiteralIndexSize, "the literal index outgrew its room");
+
+}  // namespace
+
+alignas(64) const std::array<uint32_t, kDclLiteralIndexSize> kDclLiteralIndex = buildLiteralIndex();
+alignas(64) const std::array<uint32_t, 1u << kDclLengthPeek> kDclLengthIndex = buildIndex<kDclLengthPeek>(kLengthRowsBuilt);
+alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex =
+    buildIndex<kDclDistancePeek>(kDistanceRowsBuilt);
+
+}  // namespace ploxen::core

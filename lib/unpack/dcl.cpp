@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "common/buffers.h"
+#include "common/dcl_index.h"
 #include "unpack/dcl_walk.h"
 #include "unpack/dcl_walk_forms.h"
 #include "common/byte_order.h"
@@ -36,14 +37,29 @@ inline uint64_t window(const uint8_t* start, uint64_t size, uint64_t bitPosition
 
 inline uint32_t lowBits(uint64_t bits, int n) { return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1)); }
 
-// The walk used for each of the three tables, per form. The vector forms
-// walk the literal table eight rows per step, and compare every row of the
-// length table (16 rows) and of the distance table (64 rows) before they
-// take the first match.
+// How the item loop finds a code, per form: an entry packed as the index
+// tables pack theirs (row, code length, value; length 0 when no row
+// matches). The walks give it from the row they find. The vector forms walk
+// the literal table eight rows per step, and compare every row of the length
+// table (16 rows) and of the distance table (64 rows) before they take the
+// first match.
+inline uint32_t entryOf(DclCodeTable table, const DclCodeEntry* row) {
+    if (row == nullptr) return 0;
+    return static_cast<uint32_t>(row - table) | uint32_t{row->codeLength} << 8 | uint32_t{row->value} << 16;
+}
+
 struct OneByOneWalks {
-    static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
-    static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
-    static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return dclMatchOneByOne(t, peek); }
+    static uint32_t literal(uint32_t peek) { return entryOf(dclLiteralTable(), dclMatchOneByOne(dclLiteralTable(), peek)); }
+    static uint32_t length(uint32_t peek) { return entryOf(dclLengthTable(), dclMatchOneByOne(dclLengthTable(), peek)); }
+    static uint32_t distance(uint32_t peek) {
+        return entryOf(dclDistanceTable(), dclMatchOneByOne(dclDistanceTable(), peek));
+    }
+};
+
+struct IndexWalks {
+    static uint32_t literal(uint32_t peek) { return dclIndexLiteral(peek); }
+    static uint32_t length(uint32_t peek) { return dclIndexLength(peek); }
+    static uint32_t distance(uint32_t peek) { return dclIndexDistance(peek); }
 };
 
 #if defined(PLOXEN_WALK_X86)
@@ -51,23 +67,56 @@ struct OneByOneWalks {
 #define PLOXEN_AVX512 __attribute__((target("avx512f")))
 
 struct Avx2Walks {
-    PLOXEN_AVX2 static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return walk::avx2Walk<1>(t, peek); }
-    PLOXEN_AVX2 static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return walk::avx2Walk<2>(t, peek); }
-    PLOXEN_AVX2 static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return walk::avx2Walk<8>(t, peek); }
+    PLOXEN_AVX2 static uint32_t literal(uint32_t peek) {
+        return entryOf(dclLiteralTable(), walk::avx2Walk<1>(dclLiteralTable(), peek));
+    }
+    PLOXEN_AVX2 static uint32_t length(uint32_t peek) {
+        return entryOf(dclLengthTable(), walk::avx2Walk<2>(dclLengthTable(), peek));
+    }
+    PLOXEN_AVX2 static uint32_t distance(uint32_t peek) {
+        return entryOf(dclDistanceTable(), walk::avx2Walk<8>(dclDistanceTable(), peek));
+    }
+    PLOXEN_AVX2 static const DclCodeEntry* match(DclCodeTable t, uint32_t peek, int rowsAhead) {
+        if (rowsAhead >= 64) return walk::avx2Walk<8>(t, peek);
+        if (rowsAhead >= 16) return walk::avx2Walk<2>(t, peek);
+        return walk::avx2Walk<1>(t, peek);
+    }
 };
 
 struct Avx512Walks {
-    PLOXEN_AVX512 static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return walk::avx512Walk<1>(t, peek); }
-    PLOXEN_AVX512 static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return walk::avx512Walk<2>(t, peek); }
-    PLOXEN_AVX512 static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return walk::avx512Walk<8>(t, peek); }
+    PLOXEN_AVX512 static uint32_t literal(uint32_t peek) {
+        return entryOf(dclLiteralTable(), walk::avx512Walk<1>(dclLiteralTable(), peek));
+    }
+    PLOXEN_AVX512 static uint32_t length(uint32_t peek) {
+        return entryOf(dclLengthTable(), walk::avx512Walk<2>(dclLengthTable(), peek));
+    }
+    PLOXEN_AVX512 static uint32_t distance(uint32_t peek) {
+        return entryOf(dclDistanceTable(), walk::avx512Walk<8>(dclDistanceTable(), peek));
+    }
+    PLOXEN_AVX512 static const DclCodeEntry* match(DclCodeTable t, uint32_t peek, int rowsAhead) {
+        if (rowsAhead >= 64) return walk::avx512Walk<8>(t, peek);
+        if (rowsAhead >= 16) return walk::avx512Walk<2>(t, peek);
+        return walk::avx512Walk<1>(t, peek);
+    }
 };
 #elif defined(PLOXEN_WALK_NEON)
 struct NeonWalks {
-    static const DclCodeEntry* literal(DclCodeTable t, uint32_t peek) { return walk::neonWalk<1>(t, peek); }
-    static const DclCodeEntry* length(DclCodeTable t, uint32_t peek) { return walk::neonWalk<2>(t, peek); }
-    static const DclCodeEntry* distance(DclCodeTable t, uint32_t peek) { return walk::neonWalk<8>(t, peek); }
+    static uint32_t literal(uint32_t peek) { return entryOf(dclLiteralTable(), walk::neonWalk<1>(dclLiteralTable(), peek)); }
+    static uint32_t length(uint32_t peek) { return entryOf(dclLengthTable(), walk::neonWalk<2>(dclLengthTable(), peek)); }
+    static uint32_t distance(uint32_t peek) {
+        return entryOf(dclDistanceTable(), walk::neonWalk<8>(dclDistanceTable(), peek));
+    }
+    static const DclCodeEntry* match(DclCodeTable t, uint32_t peek, int rowsAhead) {
+        if (rowsAhead >= 64) return walk::neonWalk<8>(t, peek);
+        if (rowsAhead >= 16) return walk::neonWalk<2>(t, peek);
+        return walk::neonWalk<1>(t, peek);
+    }
 };
 #endif
+
+// A literal takes at most 1 + 13 bits; a window of 57 holds the next one
+// while this many bits of it are used.
+constexpr int kLiteralsWithin = 57 - 14;
 
 // Decodes the items; the loop takes one window per item (a copy needs at
 // most 1 + 7 + 8 + 8 + 25 = 49 bits, within the 57 a window holds). A
@@ -93,48 +142,59 @@ void explodeItems(DclState& caller, DclRun& run) {
                 break;
             }
         }
-        const uint64_t bits = window(state.streamStart, state.streamSize, state.bitPosition);
-        if ((bits & 1) == 0) {  // literal
-            uint8_t literal;
-            if (literalMode == 0) {
-                literal = static_cast<uint8_t>(bits >> 1);
-                state.bitPosition += 9;
-            } else {
-                const DclCodeEntry* row = Walks::literal(dclLiteralTable(), lowBits(bits >> 1, kDclLiteralPeek));
-                if (row == nullptr) {
-                    run.status = Status::UnknownLiteral;
-                    break;
+        const uint64_t itemStart = state.bitPosition;
+        const uint64_t bits = window(state.streamStart, state.streamSize, itemStart);
+        if ((bits & 1) == 0) {
+            // Literals, as many as the window holds, while no copy comes.
+            Status fault = Status::Ok;
+            for (int used = 0;;) {
+                uint8_t literal;
+                if (literalMode == 0) {
+                    literal = static_cast<uint8_t>(bits >> (used + 1));
+                    used += 9;
+                } else {
+                    const uint32_t entry = Walks::literal(lowBits(bits >> (used + 1), kDclLiteralPeek));
+                    if (dclIndexedLength(entry) == 0) {
+                        fault = Status::UnknownLiteral;
+                        break;
+                    }
+                    literal = static_cast<uint8_t>(dclIndexedValue(entry));
+                    used += 1 + static_cast<int>(dclIndexedLength(entry));
                 }
-                literal = static_cast<uint8_t>(row->value);
-                state.bitPosition += 1 + row->codeLength;
+                state.bitPosition = itemStart + static_cast<uint64_t>(used);
+                fault = putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, literal);
+                if (fault != Status::Ok || used > kLiteralsWithin || ((bits >> used) & 1) != 0) break;
+                if constexpr (Streaming) {
+                    if (pausesBefore(state.bitPosition, cursor, pauseBits, pauseCursor)) break;
+                }
             }
-            const Status fault = putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, literal);
             if (fault != Status::Ok) {
                 run.status = fault;
                 break;
             }
             continue;
         }
-        const DclCodeEntry* lengthRow = Walks::length(dclLengthTable(), lowBits(bits >> 1, kDclLengthPeek));
-        if (lengthRow == nullptr) {
+        const uint32_t lengthEntry = Walks::length(lowBits(bits >> 1, kDclLengthPeek));
+        if (dclIndexedLength(lengthEntry) == 0) {
             run.status = Status::UnknownLength;
             break;
         }
-        int used = 1 + lengthRow->codeLength;
-        const int extra = dclExtraBits(lengthRow->value);
-        uint32_t length = dclBaseLength(lengthRow->value) + lowBits(bits >> used, extra);
+        int used = 1 + static_cast<int>(dclIndexedLength(lengthEntry));
+        const uint32_t lengthValue = dclIndexedValue(lengthEntry);
+        const int extra = dclExtraBits(lengthValue);
+        uint32_t length = dclBaseLength(lengthValue) + lowBits(bits >> used, extra);
         used += extra;
         if (length == kEndOfStreamLength) {
             state.bitPosition += static_cast<uint64_t>(used);
             run.ended = true;
             break;
         }
-        const DclCodeEntry* distanceRow = Walks::distance(dclDistanceTable(), lowBits(bits >> used, kDclDistancePeek));
-        if (distanceRow == nullptr) {
+        const uint32_t distanceEntry = Walks::distance(lowBits(bits >> used, kDclDistancePeek));
+        if (dclIndexedLength(distanceEntry) == 0) {
             run.status = Status::UnknownDistance;
             break;
         }
-        used += distanceRow->codeLength;
+        used += static_cast<int>(dclIndexedLength(distanceEntry));
         int32_t low = 2;
         if (length != 2) {
             if (!dictionaryUsable) {
@@ -143,7 +203,7 @@ void explodeItems(DclState& caller, DclRun& run) {
             }
             low = dictionaryBits;
         }
-        const uint32_t distance = ((uint32_t{distanceRow->value} << low) | lowBits(bits >> used, low)) + 1;
+        const uint32_t distance = ((dclIndexedValue(distanceEntry) << low) | lowBits(bits >> used, low)) + 1;
         state.bitPosition += static_cast<uint64_t>(used + low);
         const Status fault =
             putCopy<false>(cursor, historyStart, outputEnd, state.bitPosition, bitLimit, distance, length);
@@ -179,24 +239,24 @@ DclItemLoop itemLoop(DclWalk walk) {
 #elif defined(PLOXEN_WALK_NEON)
     case DclWalk::Neon: return explodeItems<NeonWalks, Streaming>;
 #endif
+    case DclWalk::Index: return explodeItems<IndexWalks, Streaming>;
     default: return explodeItems<OneByOneWalks, Streaming>;
     }
 }
 
-// One walk of a form, picked by how many rows it compares ahead.
-template <typename Walks>
-const DclCodeEntry* matchWith(DclCodeTable table, uint32_t peek, int rowsAhead) {
-    if (rowsAhead >= 64) return Walks::distance(table, peek);
-    if (rowsAhead >= 16) return Walks::length(table, peek);
-    return Walks::literal(table, peek);
-}
-
-// The widest form the processor has; a build holds either the x86-64 forms
-// or NEON.
-DclWalk detectBestWalk() {
-    for (const DclWalk walk : {DclWalk::Avx512, DclWalk::Neon, DclWalk::Avx2})
-        if (dclWalkAvailable(walk)) return walk;
-    return DclWalk::OneByOne;
+// The row the index gives for one of the format's three tables; any other
+// table is walked.
+const DclCodeEntry* matchByIndex(DclCodeTable table, uint32_t peek) {
+    uint32_t entry;
+    if (table == dclLiteralTable())
+        entry = dclIndexLiteral(peek);
+    else if (table == dclLengthTable())
+        entry = dclIndexLength(peek);
+    else if (table == dclDistanceTable())
+        entry = dclIndexDistance(peek);
+    else
+        return dclMatchOneByOne(table, peek);
+    return dclIndexedLength(entry) == 0 ? nullptr : table + dclIndexedRow(entry);
 }
 
 }  // namespace
@@ -216,7 +276,7 @@ uint32_t dclPeekBits(const uint8_t* start, uint64_t size, int32_t n, const uint6
 
 int32_t dclLookup(DclState& state, DclCodeTable table, int peekWidth) {
     const uint32_t peek = dclPeekBits(state.streamStart, state.streamSize, peekWidth, state.bitPosition);
-    const DclCodeEntry* row = dclMatchWith(dclBestWalk(), table, peek, 0);
+    const DclCodeEntry* row = matchByIndex(table, peek);
     if (row == nullptr) return -1;
     state.bitPosition += row->codeLength;
     return row->value;
@@ -227,13 +287,15 @@ const char* dclWalkName(DclWalk walk) {
     case DclWalk::Avx2: return "avx2";
     case DclWalk::Avx512: return "avx512";
     case DclWalk::Neon: return "neon";
+    case DclWalk::Index: return "index";
     default: return "one-by-one";
     }
 }
 
 bool dclWalkAvailable(DclWalk walk) {
     switch (walk) {
-    case DclWalk::OneByOne: return true;
+    case DclWalk::OneByOne:
+    case DclWalk::Index: return true;
 #if defined(PLOXEN_WALK_X86)
     case DclWalk::Avx2: return __builtin_cpu_supports("avx2");
     case DclWalk::Avx512: return __builtin_cpu_supports("avx512f");
@@ -244,10 +306,7 @@ bool dclWalkAvailable(DclWalk walk) {
     }
 }
 
-DclWalk dclBestWalk() {
-    static const DclWalk best = detectBestWalk();
-    return best;
-}
+DclWalk dclBestWalk() { return DclWalk::Index; }
 
 bool dclRowsAheadFit(DclCodeTable table, int rowsAhead) {
     if (rowsAhead <= 8) return true;  // one step of eight rows: the padding covers it
@@ -262,11 +321,12 @@ const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek
     if (!dclWalkAvailable(walk) || !dclRowsAheadFit(table, rowsAhead)) walk = DclWalk::OneByOne;
     switch (walk) {
 #if defined(PLOXEN_WALK_X86)
-    case DclWalk::Avx2: return matchWith<Avx2Walks>(table, peek, rowsAhead);
-    case DclWalk::Avx512: return matchWith<Avx512Walks>(table, peek, rowsAhead);
+    case DclWalk::Avx2: return Avx2Walks::match(table, peek, rowsAhead);
+    case DclWalk::Avx512: return Avx512Walks::match(table, peek, rowsAhead);
 #elif defined(PLOXEN_WALK_NEON)
-    case DclWalk::Neon: return matchWith<NeonWalks>(table, peek, rowsAhead);
+    case DclWalk::Neon: return NeonWalks::match(table, peek, rowsAhead);
 #endif
+    case DclWalk::Index: return matchByIndex(table, peek);
     default: return dclMatchOneByOne(table, peek);
     }
 }

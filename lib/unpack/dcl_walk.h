@@ -3,6 +3,10 @@
 // length; the first row that matches is the only one, as each table is a
 // prefix code. The walk ends at the terminator (nullptr) when no row matches.
 //
+// The decoder finds codes by index tables instead (common/dcl_index.h): one
+// load per code. The walks stay, the one-by-one walk as the reference every
+// other form is tested against.
+//
 // Besides the one-by-one walk, vector forms compare eight rows per step with
 // the processor's vector instructions. For the short tables they may compare
 // the first 16 or 64 rows before taking the first match, which spares the
@@ -20,16 +24,17 @@ enum class DclWalk : uint8_t {
     Avx2,      // x86-64 with AVX2
     Avx512,    // x86-64 with AVX-512F
     Neon,      // ARM64
+    Index,     // any processor: the index tables, no walk
 };
 
-constexpr DclWalk kDclWalks[] = {DclWalk::OneByOne, DclWalk::Avx2, DclWalk::Avx512, DclWalk::Neon};
+constexpr DclWalk kDclWalks[] = {DclWalk::OneByOne, DclWalk::Avx2, DclWalk::Avx512, DclWalk::Neon, DclWalk::Index};
 
 const char* dclWalkName(DclWalk walk);
 
 // Whether this build and this processor can run the walk.
 bool dclWalkAvailable(DclWalk walk);
 
-// The fastest walk available, chosen once per process.
+// The fastest form available, chosen once per process: the index.
 DclWalk dclBestWalk();
 
 const DclCodeEntry* dclMatchOneByOne(DclCodeTable table, uint32_t peek);
@@ -41,7 +46,8 @@ bool dclRowsAheadFit(DclCodeTable table, int rowsAhead);
 // The row that `walk` finds for `peek`. `rowsAhead` (0, 16 or 64, at most
 // the table's row count) is how many leading rows a vector form compares
 // before it takes the first match; the one-by-one walk ignores it, and is
-// taken where the table is too short for the rows asked.
+// taken where the table is too short for the rows asked. The index form
+// knows the three tables of the format; any other is walked one by one.
 const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek, int rowsAhead);
 
 }  // namespace ploxen::core

@@ -25,13 +25,8 @@ inline uint32_t readBits(LzsState& state, int n) {
 // groups read as 0, so this always ends.
 inline int32_t readLongLength(LzsState& state) {
     int64_t length = 8;
-    for (;;) {
-        const uint32_t group = readBits(state, 4);
-        length += group;
-        if (group != 15) break;
-        if (length > INT32_MAX) length = INT32_MAX;  // keeps the sum in range
-    }
-    return length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+    lzsReadGroups(state, UINT64_MAX, length);
+    return static_cast<int32_t>(length);
 }
 
 // Decodes a length code from the top of `bits` when it is one of the short
@@ -53,6 +48,24 @@ inline uint32_t shortLength(uint64_t bits, uint32_t& used) {
 uint32_t lzsReadBits(LzsState& state, int32_t n) {
     if (n <= 0) return 0;
     return readBits(state, n);
+}
+
+bool lzsReadGroups(LzsState& state, uint64_t bitLimit, int64_t& length) {
+    while (state.bitPosition + 4 <= bitLimit) {
+        // The window holds 14 whole groups; the run of 1111 groups at its top
+        // is counted at once.
+        const uint64_t bits = window(state);
+        const uint64_t whole = std::min<uint64_t>(14, (bitLimit - state.bitPosition) / 4);
+        const uint64_t ones = ~bits == 0 ? 16 : static_cast<uint64_t>(__builtin_clzll(~bits)) / 4;
+        const uint64_t fifteens = std::min(ones, whole);
+        length = std::min<int64_t>(length + static_cast<int64_t>(15 * fifteens), INT32_MAX);
+        state.bitPosition += 4 * fifteens;
+        if (fifteens == whole) continue;
+        length = std::min<int64_t>(length + static_cast<int64_t>((bits << (4 * fifteens)) >> 60), INT32_MAX);
+        state.bitPosition += 4;
+        return true;
+    }
+    return false;
 }
 
 int32_t lzsReadLength(LzsState& state) {
@@ -88,10 +101,19 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
         // One window serves a whole token but for the rare long length code:
         // at most 2 + 11 + 4 bits before it.
         const uint64_t bits = window(state);
-        if ((bits >> 63) == 0) {  // literal: 0, then 8 bits
-            state.bitPosition += 9;
-            const Status fault =
-                putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, static_cast<uint8_t>(bits >> 55));
+        if ((bits >> 63) == 0) {
+            // Literals (0, then 8 bits), as many as the window holds while no
+            // copy comes.
+            Status fault = Status::Ok;
+            for (int used = 0;;) {
+                state.bitPosition += 9;
+                fault = putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, static_cast<uint8_t>((bits << used) >> 55));
+                used += 9;
+                if (fault != Status::Ok || used > 57 - 9 || ((bits << used) >> 63) != 0) break;
+                if constexpr (Streaming) {
+                    if (pausesBefore(state.bitPosition, cursor, pauseBits, pauseCursor)) break;
+                }
+            }
             if (fault != Status::Ok) {
                 run.status = fault;
                 break;

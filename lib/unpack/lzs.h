@@ -41,6 +41,11 @@ struct LzsState {
 // returns 0 and consumes nothing.
 uint32_t lzsReadBits(LzsState& state, int32_t n);
 
+// Reads the 4-bit groups of a long length code that lie wholly below
+// `bitLimit`, adding them to `length` (kept to INT32_MAX); true once the
+// group that ends the code was read.
+bool lzsReadGroups(LzsState& state, uint64_t bitLimit, int64_t& length);
+
 // Reads one length code; the result is at least 2 and saturates at INT32_MAX.
 int32_t lzsReadLength(LzsState& state);
 

@@ -12,6 +12,10 @@
 // Output: items are decoded into `window`, and given to the caller from
 // there. When the window is full, all but the last 4 KiB (and whatever the
 // caller has not taken yet) slide out, so a copy always finds its source.
+// Where the caller's output has room and already holds the history a copy
+// may reach (the last 4 KiB of the stream, or all of it so far), items are
+// decoded straight into it, and only the last 4 KiB are copied back into the
+// window as the next call's history.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -34,6 +38,7 @@ constexpr size_t kInputSpan = 64 * 1024;    // staged input
 constexpr size_t kItemBytes = 8;            // an item's bits always lie in the 8 bytes from its first
 constexpr size_t kDclRoom = 519;            // the longest DCL copy, plus one
 constexpr size_t kLzsRoom = 23;             // the longest LZS copy with a one-group length, plus one
+constexpr size_t kDirectAtLeast = 16 * 1024;  // the caller's room worth decoding straight into
 
 }  // namespace
 
@@ -115,7 +120,16 @@ bool readDclHeader(Unpacker& u) {
     return true;
 }
 
-bool runDcl(Unpacker& u) {
+// Where a run writes: the window, or the caller's output.
+struct Target {
+    uint8_t* historyStart;
+    uint8_t* cursor;
+    uint8_t* end;
+    uint8_t* pauseCursor;
+};
+
+// Runs the DCL item loop into `t`; the bytes made are added to `made`.
+bool runDclInto(Unpacker& u, const Target& t, size_t& made) {
     if (!u.headerRead) return readDclHeader(u);
     // The item loop reads the staged bytes from the first one not yet read.
     const size_t skip = static_cast<size_t>(u.bitPosition >> 3);
@@ -126,18 +140,17 @@ bool runDcl(Unpacker& u) {
     DclRun run;
     run.literalMode = u.literalMode;
     run.dictionaryBits = u.dictionaryBits;
-    run.historyStart = u.window.data();
-    run.cursor = u.window.data() + u.windowLength;
-    run.outputEnd = u.window.data() + u.window.size();
-    run.pauseCursor = run.outputEnd - kDclRoom;
+    run.historyStart = t.historyStart;
+    run.cursor = t.cursor;
+    run.outputEnd = t.end;
+    run.pauseCursor = t.pauseCursor;
     const uint64_t pause = pauseBits(u);
     run.pauseBits = pause == UINT64_MAX ? pause : (pause > uint64_t{skip} * 8 ? pause - uint64_t{skip} * 8 : 0);
     static const DclItemLoop loop = dclItemLoop(dclBestWalk(), true);
     loop(state, run);
     const uint64_t before = u.bitPosition;
     u.bitPosition = uint64_t{skip} * 8 + state.bitPosition;
-    const size_t made = static_cast<size_t>(run.cursor - (u.window.data() + u.windowLength));
-    u.windowLength += made;
+    made = static_cast<size_t>(run.cursor - t.cursor);
     u.produced += made;
     if (run.ended) endStream(u, Status::Ok);
     if (run.status != Status::Ok) endStream(u, run.status);
@@ -145,8 +158,9 @@ bool runDcl(Unpacker& u) {
 }
 
 // The rest of an LZS copy whose length code has more than one group: its
-// groups as the input allows, then its bytes as the window allows.
-bool runLongToken(Unpacker& u) {
+// groups as the input allows, then its bytes as `room` allows at `cursor`
+// (in the window, or in the caller's output), added to `made`.
+bool runLongTokenInto(Unpacker& u, uint8_t* cursor, size_t room, size_t& made) {
     LzsState state;
     state.inputStart = u.input.data();
     state.inputSize = u.inputLength;
@@ -161,59 +175,124 @@ bool runLongToken(Unpacker& u) {
         u.longToken = Unpacker::LongToken::Groups;
         progress = true;
     }
-    while (u.longToken == Unpacker::LongToken::Groups) {
-        if (!u.lastInput && state.bitPosition + 4 > inputBits(u)) break;
-        const uint32_t group = lzsReadBits(state, 4);
-        progress = true;
-        u.longLength = std::min<int64_t>(u.longLength + group, INT32_MAX);
-        if (group == 15) continue;
-        u.longToken = Unpacker::LongToken::Copy;
-        if (state.bitPosition > inputBits(u)) {
-            u.bitPosition = state.bitPosition;
-            endStream(u, Status::TruncatedInput);
-            return true;
-        }
-        if (u.longOffset > u.produced) {
-            u.bitPosition = state.bitPosition;
-            endStream(u, Status::DictionaryUnderflow);
-            return true;
+    if (u.longToken == Unpacker::LongToken::Groups) {
+        const uint64_t before = state.bitPosition;
+        const bool whole = lzsReadGroups(state, u.lastInput ? UINT64_MAX : inputBits(u), u.longLength);
+        progress = progress || state.bitPosition != before;
+        if (whole) {
+            u.longToken = Unpacker::LongToken::Copy;
+            if (state.bitPosition > inputBits(u)) {
+                u.bitPosition = state.bitPosition;
+                endStream(u, Status::TruncatedInput);
+                return true;
+            }
+            if (u.longOffset > u.produced) {
+                u.bitPosition = state.bitPosition;
+                endStream(u, Status::DictionaryUnderflow);
+                return true;
+            }
         }
     }
     u.bitPosition = state.bitPosition;
     if (u.longToken != Unpacker::LongToken::Copy) return progress;
-    const size_t room = u.window.size() - u.windowLength;
     const size_t length = static_cast<size_t>(std::min<int64_t>(u.longLength, static_cast<int64_t>(room)));
-    uint8_t* cursor = u.window.data() + u.windowLength;
     copyBackOrZeros(cursor, u.longOffset, static_cast<uint32_t>(length));
-    u.windowLength += length;
+    made += length;
     u.produced += length;
     u.longLength -= static_cast<int64_t>(length);
     if (u.longLength == 0) u.longToken = Unpacker::LongToken::None;
     return progress || length != 0;
 }
 
-bool runLzs(Unpacker& u) {
-    if (u.longToken != Unpacker::LongToken::None) return runLongToken(u);
+bool runLongToken(Unpacker& u) {
+    size_t made = 0;
+    const bool progress =
+        runLongTokenInto(u, u.window.data() + u.windowLength, u.window.size() - u.windowLength, made);
+    u.windowLength += made;
+    return progress;
+}
+
+// Runs the LZS token loop into `t`; the bytes made are added to `made`. A
+// long token it stops at is left for runLongToken, in the window.
+bool runLzsInto(Unpacker& u, const Target& t, size_t& made, bool& longToken) {
     LzsState state;
     state.inputStart = u.input.data();
     state.inputSize = u.inputLength;
     state.bitPosition = u.bitPosition;
     LzsRun run;
-    run.historyStart = u.window.data();
-    run.cursor = u.window.data() + u.windowLength;
-    run.outputEnd = u.window.data() + u.window.size();
-    run.pauseCursor = run.outputEnd - kLzsRoom;
+    run.historyStart = t.historyStart;
+    run.cursor = t.cursor;
+    run.outputEnd = t.end;
+    run.pauseCursor = t.pauseCursor;
     run.pauseBits = pauseBits(u);
     lzsRunTokens(state, run, true);
     const uint64_t before = u.bitPosition;
     u.bitPosition = state.bitPosition;
-    const size_t made = static_cast<size_t>(run.cursor - (u.window.data() + u.windowLength));
-    u.windowLength += made;
+    made = static_cast<size_t>(run.cursor - t.cursor);
     u.produced += made;
     if (run.ended) endStream(u, Status::Ok);
     if (run.status != Status::Ok) endStream(u, run.status);
-    bool progress = made != 0 || u.bitPosition != before || u.ended;
-    if (run.longToken) progress = runLongToken(u) || progress;
+    longToken = run.longToken;
+    return made != 0 || u.bitPosition != before || u.ended;
+}
+
+// A run into the window, of at most about `limit` bytes.
+bool runInWindow(Unpacker& u, size_t limit = SIZE_MAX) {
+    if (u.format == Codec::Lzs && u.longToken != Unpacker::LongToken::None) return runLongToken(u);
+    const size_t room = u.format == Codec::Dcl ? kDclRoom : kLzsRoom;
+    uint8_t* const cursor = u.window.data() + u.windowLength;
+    uint8_t* const end = u.window.data() + u.window.size();
+    uint8_t* pauseCursor = end - room;
+    if (limit < static_cast<size_t>(pauseCursor - cursor)) pauseCursor = cursor + limit;
+    const Target t{u.window.data(), cursor, end, pauseCursor};
+    size_t made = 0;
+    bool longToken = false;
+    bool progress = u.format == Codec::Dcl ? runDclInto(u, t, made) : runLzsInto(u, t, made, longToken);
+    u.windowLength += made;
+    if (longToken) progress = runLongToken(u) || progress;
+    return progress;
+}
+
+// Whether the next run may write straight into the caller's output: the
+// window has nothing left to give, the output holds the history a copy may
+// reach, and has room worth the run.
+bool canRunDirect(const Unpacker& u, size_t outputSize, const StreamStep& step) {
+    if (u.ended || u.given != u.windowLength || u.longToken != Unpacker::LongToken::None) return false;
+    if (u.format == Codec::Dcl && !u.headerRead) return false;
+    return step.produced >= std::min<uint64_t>(kHistory, u.produced) && outputSize - step.produced >= kDirectAtLeast;
+}
+
+// Runs straight into the caller's output, long LZS copies included, while
+// they make progress and it has room; the window then keeps the last bytes
+// as history.
+bool runDirect(Unpacker& u, uint8_t* output, size_t outputSize, StreamStep& step) {
+    const size_t room = u.format == Codec::Dcl ? kDclRoom : kLzsRoom;
+    bool progress = false;
+    for (bool ran = true; ran && !u.ended && outputSize - step.produced >= room;) {
+        size_t made = 0;
+        ran = false;
+        if (u.longToken == Unpacker::LongToken::None) {
+            uint8_t* const cursor = output + step.produced;
+            // All the stream so far when it started in this output, else 4 KiB of it at least.
+            uint8_t* const historyStart = step.produced == u.produced ? output : cursor - kHistory;
+            const Target t{historyStart, cursor, output + outputSize, output + outputSize - room};
+            bool longToken = false;
+            ran = u.format == Codec::Dcl ? runDclInto(u, t, made) : runLzsInto(u, t, made, longToken);
+            step.produced += made;
+            if (!longToken) {
+                progress = progress || ran;
+                continue;
+            }
+        }
+        made = 0;
+        ran = runLongTokenInto(u, output + step.produced, outputSize - step.produced, made) || ran;
+        step.produced += made;
+        progress = progress || ran;
+    }
+    const size_t keep = static_cast<size_t>(std::min<uint64_t>(kHistory, u.produced));
+    std::memcpy(u.window.data(), output + step.produced - keep, keep);
+    u.windowLength = keep;
+    u.given = keep;
     return progress;
 }
 
@@ -243,7 +322,7 @@ bool endsOnGivenBits(Unpacker& u) {
         uint64_t produced;
     } const before{u.bitPosition, u.windowLength, u.produced};
     u.lastInput = true;
-    const bool ran = u.format == Codec::Dcl ? runDcl(u) : runLzs(u);
+    const bool ran = runInWindow(u);
     if (ran && u.ended && u.status == Status::Ok && u.bitPosition <= inputBits(u) &&
         u.longToken == Unpacker::LongToken::None) {
         u.lastInput = false;
@@ -298,7 +377,21 @@ StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uin
             u.lastInput = lastInput && step.consumed == inputSize;
         }
 
-        const bool decoded = haveRoom(u) && (u.format == Codec::Dcl ? runDcl(u) : runLzs(u));
+        // With the caller's output full, nothing is decoded ahead: it would
+        // only be copied out of the window on the next call.
+        if (outputSize != 0 && step.produced == outputSize) {
+            if (give == 0 && take == 0) break;
+            continue;
+        }
+        bool decoded;
+        if (canRunDirect(u, outputSize, step)) {
+            decoded = runDirect(u, output, outputSize, step);
+        } else {
+            // While the caller's output has room to decode straight into,
+            // the window takes only what gives it the history to start.
+            const bool soonDirect = outputSize - step.produced >= kHistory + kDirectAtLeast;
+            decoded = haveRoom(u) && runInWindow(u, soonDirect ? kHistory : SIZE_MAX);
+        }
         if (give == 0 && take == 0 && !decoded && !endsOnGivenBits(u)) break;
     }
     if (u.ended && u.given == u.windowLength) {
