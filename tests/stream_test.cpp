@@ -105,6 +105,9 @@ void expectSame(Codec format, const Bytes& packed, const std::string& what, bool
                        [&] { return size_t{random() % (small ? 64 : 9000)}; }),
               "random cuts and room, round " + std::to_string(round));
     }
+    // Room that is sometimes enough to decode straight into, sometimes not.
+    check(streamed(format, packed, [&] { return size_t{random() % 70000}; }, [&] { return size_t{random() % 200000}; }),
+          "random large cuts and room");
 }
 
 Bytes withTail(Bytes packed, const Bytes& tail) {

@@ -279,7 +279,8 @@ function readsCame({ from, packed, unpacked, status, flags, of }) {
   c.flags.set(flags, from);
   state.readCount = from + packed.length;
   if (state.readCount < of) showBusy('', `Reading: ${state.readCount} of ${count(of, 'entry', 'entries')}…`, state.readCount / of);
-  drawTable(state, rowOf);
+  // The rows in sight show their sizes as they come.
+  drawTable(state, rowOf, true);
 }
 
 function cancelled() {

@@ -391,6 +391,9 @@ for (const [name, executablePath] of Object.entries(browsers)) {
       // Only a screenful of rows is in the document.
       const drawn = () => page.$$eval('#entries tbody tr:not(.spacer)', (rows) => rows.length);
       assert.ok(await drawn() < 100);
+      // The rows in sight were drawn before the reading ended, and show what it found.
+      assert.deepEqual(await page.$$eval('#entries tbody tr[data-index]', (rows) => [...new Set(rows
+        .map((r) => `${r.cells[4].textContent} ${r.cells[6].textContent}`))]), ['8 stored']);
       await page.$eval('#table-wrap', (wrap) => { wrap.scrollTop = wrap.scrollHeight / 2; });
       await page.waitForFunction(() => [...document.querySelectorAll('#entries tbody tr[data-index]')]
         .some((row) => Number(row.dataset.index) > 6000));
