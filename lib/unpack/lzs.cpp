@@ -103,16 +103,16 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
         const uint64_t bits = window(state);
         if ((bits >> 63) == 0) {
             // Literals (0, then 8 bits), as many as the window holds while no
-            // copy comes.
+            // copy comes. A streaming run
+            // checks its pause once per window: an item starts only with 8 given
+            // bytes at hand, which hold every literal of its window, and the room
+            // it keeps for the longest item holds them too.
             Status fault = Status::Ok;
             for (int used = 0;;) {
                 state.bitPosition += 9;
                 fault = putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, static_cast<uint8_t>((bits << used) >> 55));
                 used += 9;
                 if (fault != Status::Ok || used > 57 - 9 || ((bits << used) >> 63) != 0) break;
-                if constexpr (Streaming) {
-                    if (pausesBefore(state.bitPosition, cursor, pauseBits, pauseCursor)) break;
-                }
             }
             if (fault != Status::Ok) {
                 run.status = fault;
