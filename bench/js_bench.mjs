@@ -1,7 +1,8 @@
 // The JavaScript package against the native program: explode of an 8 MiB
 // DCL stream of mixed text and machine code, in Node, beside
-// `ploxen-stream explode` of the same stream as a whole process; medians
-// of alternated runs.
+// `ploxen-stream explode` of the same stream as a whole process, and the
+// module's decoder alone (input and output already in its memory, so no
+// copy in or out); medians of alternated runs.
 //   node bench/js_bench.mjs [build folder] [runs]   (after js/scripts/build.mjs)
 import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -10,6 +11,7 @@ import { join, resolve } from 'node:path';
 import { Readable } from 'node:stream';
 import { performance } from 'node:perf_hooks';
 import * as ploxen from '../js/src/index.js';
+import { c, allocate, release, copyIn, newStruct } from '../js/src/module.js';
 
 const build = resolve(process.argv[2] ?? 'build');
 const runs = Number(process.argv[3] ?? 15);
@@ -65,7 +67,10 @@ try {
   if (Buffer.compare(Buffer.from(ploxen.explode(packed)), Buffer.from(data)) !== 0) throw new Error('round trip');
   console.log(`stream: ${(data.length / 2 ** 20).toFixed(1)} MiB of text and machine code, `
     + `packed to ${(packed.length / 2 ** 20).toFixed(2)} MiB`);
-  const times = { process: [], oneShot: [], hinted: [], stream: [] };
+  const times = { process: [], oneShot: [], hinted: [], stream: [], module: [] };
+  const packedAt = copyIn(packed);
+  const outputAt = allocate(data.length);
+  const result = newStruct('ploxen_decode_result');
   for (let i = 0; i < runs; ++i) {
     let start = performance.now();
     execFileSync(join(build, 'ploxen-stream'), ['explode', '-f', '-o', join(work, 'out.bin'), source]);
@@ -79,11 +84,15 @@ try {
     start = performance.now();
     await streamed(packed);
     times.stream.push(performance.now() - start);
+    start = performance.now();
+    c.ploxen_dcl_explode(packedAt, packed.length, outputAt, data.length, result);
+    times.module.push(performance.now() - start);
   }
-  const [p, o, h, s] = [times.process, times.oneShot, times.hinted, times.stream].map(median);
+  [result, outputAt, packedAt].forEach(release);
+  const [p, o, h, s, m] = [times.process, times.oneShot, times.hinted, times.stream, times.module].map(median);
   console.log(`ploxen-stream explode (whole process) ${p.toFixed(1)} ms; explode() in Node ${o.toFixed(1)} ms `
     + `(${(o / p).toFixed(2)}x), with a size hint ${h.toFixed(1)} ms (${(h / p).toFixed(2)}x); `
-    + `ExplodeStream ${s.toFixed(1)} ms (${(s / p).toFixed(2)}x)`);
+    + `ExplodeStream ${s.toFixed(1)} ms (${(s / p).toFixed(2)}x); the module's decoder alone ${m.toFixed(1)} ms`);
 } finally {
   rmSync(work, { recursive: true, force: true });
 }

@@ -62,15 +62,16 @@ using DclItemLoop = void (*)(DclState& state, DclRun& run);
 // available), for a whole stream or for one arriving in pieces.
 DclItemLoop dclItemLoop(DclWalk walk, bool streaming);
 
-// One peek of `peekWidth` bits, then a walk over the rows, shortest codes
-// first: the first row whose code equals the low bits of the peek matches,
-// its code is consumed and its value returned. -1 when no row matches.
+// One peek of `peekWidth` bits, then the row whose code equals the low bits
+// of the peek (by the index tables for the format's three tables, by a walk
+// over the rows for any other): its code is consumed and its value
+// returned. -1 when no row matches.
 int32_t dclLookup(DclState& state, DclCodeTable table, int peekWidth);
 
-// dclExplode, the decoder with the fastest table walk the processor has, is
-// part of the public interface. This is the same with a given walk (the
-// one-by-one walk where that one is not available), for measuring the walks
-// side by side.
+// dclExplode, the decoder with the index tables, is part of the public
+// interface. This is the same with a given form (the one-by-one walk where
+// that one is not available), for testing and measuring the forms side by
+// side.
 DclResult dclExplodeWith(DclWalk walk, const uint8_t* packed, size_t packedSize, uint8_t* output,
                          size_t outputSize) noexcept;
 

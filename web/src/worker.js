@@ -161,6 +161,9 @@ async function list() {
     });
     from = to;
   };
+  // The reads go to the page in batches of about 150 ms: each costs the page
+  // a redraw of the rows in sight.
+  let flushed = performance.now();
   for (let i = 0; i < n; ++i) {
     const read = archive.read(i);
     c.packed[i] = read.packedSize;
@@ -168,8 +171,14 @@ async function list() {
     c.status[i] = read.status;
     c.flags[i] = READ | (read.decoded ? DECODED : 0) | (read.damaged ? DAMAGED : 0);
     if (await breathe()) {
-      flush(i + 1);
-      if (cancelled) return stopped();
+      if (cancelled) {
+        flush(i + 1);
+        return stopped();
+      }
+      if (performance.now() - flushed > 150) {
+        flush(i + 1);
+        flushed = performance.now();
+      }
     }
   }
   flush(n);
