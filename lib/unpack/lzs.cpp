@@ -23,10 +23,24 @@ inline uint32_t readBits(LzsState& state, int n) {
 // The 4-bit groups that follow "11 11": each 1111 adds 15, the first other
 // group v adds v and ends the code. Past the end of the packed bytes the
 // groups read as 0, so this always ends.
-inline int32_t readLongLength(LzsState& state) {
-    int64_t length = 8;
+// The groups after a first 1111, a window at a time; out of line, so that
+// the token loop stays small for the common lengths.
+[[gnu::noinline]] int32_t readManyGroups(LzsState& state) {
+    int64_t length = 8 + 15;
     lzsReadGroups(state, UINT64_MAX, length);
     return static_cast<int32_t>(length);
+}
+
+// A long length's groups from the first, as far as `bitLimit`: the length,
+// or -1 when the groups go on past it.
+[[gnu::noinline]] int64_t readGroupsWithin(LzsState& state, uint64_t bitLimit) {
+    int64_t length = 8;
+    return lzsReadGroups(state, bitLimit, length) ? length : -1;
+}
+
+inline int32_t readLongLength(LzsState& state) {
+    const uint32_t group = readBits(state, 4);
+    return group != 15 ? static_cast<int32_t>(8 + group) : readManyGroups(state);
 }
 
 // Decodes a length code from the top of `bits` when it is one of the short
@@ -136,15 +150,29 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
         }
         uint32_t lengthBits = 0;
         uint32_t length = shortLength(bits << used, lengthBits);
+        const uint64_t codeEnd = state.bitPosition + used + lengthBits;
         if constexpr (Streaming) {
-            // "11 11" then a first group of 1111: the code goes on.
+            // "11 11" then a first group of 1111: the code goes on. It is read
+            // here when its groups lie in the bits given (any bits, with the
+            // last input) and its copy fits; else the run pauses, and the
+            // unpacker takes the copy in pieces.
             if (length == 0 && ((bits << (used + lengthBits)) >> 60) == 15) {
-                run.paused = true;
-                run.longToken = true;
-                break;
+                LzsState groups = state;
+                groups.bitPosition = codeEnd;
+                const int64_t whole = readGroupsWithin(groups, pauseBits == UINT64_MAX ? UINT64_MAX : bitLimit);
+                if (whole < 0 || whole > outputEnd - cursor) {
+                    run.paused = true;
+                    run.longToken = true;
+                    break;
+                }
+                state.bitPosition = groups.bitPosition;
+                length = static_cast<uint32_t>(whole);
+            } else {
+                state.bitPosition = codeEnd;
             }
+        } else {
+            state.bitPosition = codeEnd;
         }
-        state.bitPosition += used + lengthBits;
         if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
 
         const Status fault =

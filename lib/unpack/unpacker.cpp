@@ -13,9 +13,9 @@
 // there. When the window is full, all but the last 4 KiB (and whatever the
 // caller has not taken yet) slide out, so a copy always finds its source.
 // Where the caller's output has room and already holds the history a copy
-// may reach (the last 4 KiB of the stream, or all of it so far), items are
-// decoded straight into it, and only the last 4 KiB are copied back into the
-// window as the next call's history.
+// may reach (the last 4 KiB of the stream, 2 KiB for LZS, or all of it so
+// far), items are decoded straight into it, and only that history is copied
+// back into the window for the next call.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -33,6 +33,7 @@ namespace ploxen::core {
 namespace {
 
 constexpr size_t kHistory = 4096;          // the farthest a copy reaches back: DCL with 6 low bits
+constexpr size_t kLzsHistory = 2048;       // the farthest an LZS copy reaches back: 11 bits of offset
 constexpr size_t kWindowSpan = 128 * 1024;  // decoded between two slides
 constexpr size_t kInputSpan = 64 * 1024;    // staged input
 constexpr size_t kItemBytes = 8;            // an item's bits always lie in the 8 bytes from its first
@@ -204,10 +205,10 @@ bool runLongTokenInto(Unpacker& u, uint8_t* cursor, size_t room, size_t& made) {
     return progress || length != 0;
 }
 
-bool runLongToken(Unpacker& u) {
+bool runLongToken(Unpacker& u, size_t limit = SIZE_MAX) {
     size_t made = 0;
-    const bool progress =
-        runLongTokenInto(u, u.window.data() + u.windowLength, u.window.size() - u.windowLength, made);
+    const bool progress = runLongTokenInto(u, u.window.data() + u.windowLength,
+                                           std::min(u.window.size() - u.windowLength, limit), made);
     u.windowLength += made;
     return progress;
 }
@@ -238,7 +239,7 @@ bool runLzsInto(Unpacker& u, const Target& t, size_t& made, bool& longToken) {
 
 // A run into the window, of at most about `limit` bytes.
 bool runInWindow(Unpacker& u, size_t limit = SIZE_MAX) {
-    if (u.format == Codec::Lzs && u.longToken != Unpacker::LongToken::None) return runLongToken(u);
+    if (u.format == Codec::Lzs && u.longToken != Unpacker::LongToken::None) return runLongToken(u, limit);
     const size_t room = u.format == Codec::Dcl ? kDclRoom : kLzsRoom;
     uint8_t* const cursor = u.window.data() + u.windowLength;
     uint8_t* const end = u.window.data() + u.window.size();
@@ -249,22 +250,26 @@ bool runInWindow(Unpacker& u, size_t limit = SIZE_MAX) {
     bool longToken = false;
     bool progress = u.format == Codec::Dcl ? runDclInto(u, t, made) : runLzsInto(u, t, made, longToken);
     u.windowLength += made;
-    if (longToken) progress = runLongToken(u) || progress;
+    if (longToken) progress = runLongToken(u, limit) || progress;
     return progress;
 }
+
+// The history a copy of the unpacker's format may reach.
+size_t historyOf(const Unpacker& u) { return u.format == Codec::Dcl ? kHistory : kLzsHistory; }
 
 // Whether the next run may write straight into the caller's output: the
 // window has nothing left to give, the output holds the history a copy may
 // reach, and has room worth the run.
 bool canRunDirect(const Unpacker& u, size_t outputSize, const StreamStep& step) {
-    if (u.ended || u.given != u.windowLength || u.longToken != Unpacker::LongToken::None) return false;
+    if (u.ended || u.given != u.windowLength || u.longToken == Unpacker::LongToken::Groups) return false;
     if (u.format == Codec::Dcl && !u.headerRead) return false;
-    return step.produced >= std::min<uint64_t>(kHistory, u.produced) && outputSize - step.produced >= kDirectAtLeast;
+    return step.produced >= std::min<uint64_t>(historyOf(u), u.produced) && outputSize - step.produced >= kDirectAtLeast;
 }
 
 // Runs straight into the caller's output, long LZS copies included, while
 // they make progress and it has room; the window then keeps the last bytes
-// as history.
+// as history. (All the stream so far when it started in this output, else
+// at least the history of the format, lies before the cursor.)
 bool runDirect(Unpacker& u, uint8_t* output, size_t outputSize, StreamStep& step) {
     const size_t room = u.format == Codec::Dcl ? kDclRoom : kLzsRoom;
     bool progress = false;
@@ -273,8 +278,7 @@ bool runDirect(Unpacker& u, uint8_t* output, size_t outputSize, StreamStep& step
         ran = false;
         if (u.longToken == Unpacker::LongToken::None) {
             uint8_t* const cursor = output + step.produced;
-            // All the stream so far when it started in this output, else 4 KiB of it at least.
-            uint8_t* const historyStart = step.produced == u.produced ? output : cursor - kHistory;
+            uint8_t* const historyStart = step.produced == u.produced ? output : cursor - historyOf(u);
             const Target t{historyStart, cursor, output + outputSize, output + outputSize - room};
             bool longToken = false;
             ran = u.format == Codec::Dcl ? runDclInto(u, t, made) : runLzsInto(u, t, made, longToken);
@@ -289,7 +293,7 @@ bool runDirect(Unpacker& u, uint8_t* output, size_t outputSize, StreamStep& step
         step.produced += made;
         progress = progress || ran;
     }
-    const size_t keep = static_cast<size_t>(std::min<uint64_t>(kHistory, u.produced));
+    const size_t keep = static_cast<size_t>(std::min<uint64_t>(historyOf(u), u.produced));
     std::memcpy(u.window.data(), output + step.produced - keep, keep);
     u.windowLength = keep;
     u.given = keep;
@@ -389,8 +393,8 @@ StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uin
         } else {
             // While the caller's output has room to decode straight into,
             // the window takes only what gives it the history to start.
-            const bool soonDirect = outputSize - step.produced >= kHistory + kDirectAtLeast;
-            decoded = haveRoom(u) && runInWindow(u, soonDirect ? kHistory : SIZE_MAX);
+            const bool soonDirect = outputSize - step.produced >= historyOf(u) + kDirectAtLeast;
+            decoded = haveRoom(u) && runInWindow(u, soonDirect ? historyOf(u) : SIZE_MAX);
         }
         if (give == 0 && take == 0 && !decoded && !endsOnGivenBits(u)) break;
     }
