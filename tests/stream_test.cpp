@@ -206,14 +206,16 @@ TEST(Stream, EndsOnItsLastByteWithoutBeingTold) {
             SCOPED_TRACE(std::to_string(packed.size()) + " bytes in chunks of " + std::to_string(chunk));
             UnpackerHandle unpacker;
             ASSERT_EQ(createUnpacker(format, unpacker), Status::Ok);
-            Bytes output(size_t{1} << 20);
+            // Exactly the room the output needs: the call that fills it still
+            // reads the end marker.
+            const size_t room = reference.output.size();
+            Bytes output(room + 1);
             size_t taken = 0;
             size_t made = 0;
             StreamStep step;
             while (taken < packed.size() && !step.finished) {
                 const size_t give = std::min(chunk, packed.size() - taken);
-                step = unpackStream(*unpacker, packed.data() + taken, give, output.data() + made, output.size() - made,
-                                    false);
+                step = unpackStream(*unpacker, packed.data() + taken, give, output.data() + made, room - made, false);
                 taken += step.consumed;
                 made += step.produced;
             }

@@ -145,10 +145,10 @@ void explodeItems(DclState& caller, DclRun& run) {
         const uint64_t itemStart = state.bitPosition;
         const uint64_t bits = window(state.streamStart, state.streamSize, itemStart);
         if ((bits & 1) == 0) {
-            // Literals, as many as the window holds, while no copy comes. A streaming run
-            // checks its pause once per window: an item starts only with 8 given
-            // bytes at hand, which hold every literal of its window, and the room
-            // it keeps for the longest item holds them too.
+            // Literals, as many as the window holds, while no copy comes. A
+            // streaming run checks its pause once per window: an item starts
+            // only with 8 given bytes at hand, which hold every literal of its
+            // window, and the room kept for the longest item holds them too.
             Status fault = Status::Ok;
             for (int used = 0;;) {
                 uint8_t literal;

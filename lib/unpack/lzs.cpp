@@ -23,8 +23,9 @@ inline uint32_t readBits(LzsState& state, int n) {
 // The 4-bit groups that follow "11 11": each 1111 adds 15, the first other
 // group v adds v and ends the code. Past the end of the packed bytes the
 // groups read as 0, so this always ends.
-// The groups after a first 1111, a window at a time; out of line, so that
-// the token loop stays small for the common lengths.
+//
+// The groups after a first 1111, a window at a time (lzsReadGroups); out of
+// line, so that the token loop stays small for the common lengths.
 [[gnu::noinline]] int32_t readManyGroups(LzsState& state) {
     int64_t length = 8 + 15;
     lzsReadGroups(state, UINT64_MAX, length);
@@ -117,14 +118,15 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
         const uint64_t bits = window(state);
         if ((bits >> 63) == 0) {
             // Literals (0, then 8 bits), as many as the window holds while no
-            // copy comes. A streaming run
-            // checks its pause once per window: an item starts only with 8 given
-            // bytes at hand, which hold every literal of its window, and the room
-            // it keeps for the longest item holds them too.
+            // copy comes. A streaming run checks its pause once per window: an
+            // item starts only with 8 given bytes at hand, which hold every
+            // literal of its window, and the room kept for the longest item
+            // holds them too.
             Status fault = Status::Ok;
             for (int used = 0;;) {
                 state.bitPosition += 9;
-                fault = putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, static_cast<uint8_t>((bits << used) >> 55));
+                const uint8_t literal = static_cast<uint8_t>((bits << used) >> 55);
+                fault = putLiteral(cursor, outputEnd, state.bitPosition, bitLimit, literal);
                 used += 9;
                 if (fault != Status::Ok || used > 57 - 9 || ((bits << used) >> 63) != 0) break;
             }

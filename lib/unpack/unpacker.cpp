@@ -316,7 +316,7 @@ bool haveRoom(Unpacker& u) {
 // is kept when it reaches the end marker on given bits alone (whatever
 // follows could not change those items), else undone. So a stream ends as
 // soon as its last byte is given.
-bool endsOnGivenBits(Unpacker& u) {
+bool endsOnGivenBits(Unpacker& u, size_t limit = SIZE_MAX) {
     if (u.ended || u.lastInput || u.longToken != Unpacker::LongToken::None || !haveRoom(u)) return false;
     if (u.format == Codec::Dcl && !u.headerRead) return false;
     // What a run changes; the window's bytes past its length are scratch.
@@ -326,7 +326,7 @@ bool endsOnGivenBits(Unpacker& u) {
         uint64_t produced;
     } const before{u.bitPosition, u.windowLength, u.produced};
     u.lastInput = true;
-    const bool ran = runInWindow(u);
+    const bool ran = runInWindow(u, limit);
     if (ran && u.ended && u.status == Status::Ok && u.bitPosition <= inputBits(u) &&
         u.longToken == Unpacker::LongToken::None) {
         u.lastInput = false;
@@ -381,11 +381,16 @@ StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uin
             u.lastInput = lastInput && step.consumed == inputSize;
         }
 
-        // With the caller's output full, nothing is decoded ahead: it would
-        // only be copied out of the window on the next call.
+        // With the caller's output full, nothing is decoded ahead (it would
+        // only be copied out of the window on the next call) but one item,
+        // once the window is drained: when that is the end marker, the
+        // stream finishes in this call, as its last byte was given.
         if (outputSize != 0 && step.produced == outputSize) {
-            if (give == 0 && take == 0) break;
-            continue;
+            const bool drained = u.given == u.windowLength;
+            if (drained && haveRoom(u) && runInWindow(u, 0)) continue;
+            if (give != 0 || take != 0) continue;
+            if (drained) endsOnGivenBits(u, 0);
+            break;
         }
         bool decoded;
         if (canRunDirect(u, outputSize, step)) {
