@@ -586,11 +586,6 @@ function runStream() {
     streamSaid(`The file holds ${count(file.size, 'byte', 'bytes')}: the start must be a byte from 0 to ${file.size}.`, true);
     return;
   }
-  if (file.size > 2 ** 30) {
-    streamSaid(`${file.name} is ${(file.size / 2 ** 30).toFixed(2)} GiB; the page opens files of up to 1 GiB `
-      + '(the command-line program has no such limit)', true);
-    return;
-  }
   endStream();
   streamSaid('');
   $('stream-run').disabled = true;

@@ -20,6 +20,9 @@ let archive = null;
 let columns = null;
 let cancelled = false;
 
+// The file name's part after the id, per type byte ("" then ".scr"…), made once.
+const suffixes = Array.from({ length: 256 }, (_, t) => outputFileName(0, t).slice(1));
+
 const send = (message, transfer = []) => postMessage(message, transfer);
 
 // A long loop's pause, about every 30 ms, in which a cancel or a new view
@@ -109,7 +112,7 @@ async function open({ files, held, choice, settings }) {
   const { judgement, layout } = archive;
   const volume = judgement?.volumeName != null ? candidates.find((c) => c.path === judgement.volumeName).index : -1;
   const types = [];
-  for (let t = 0; t < 256; ++t) types.push({ name: typeName(t), suffix: outputFileName(0, t).slice(1) });
+  for (let t = 0; t < 256; ++t) types.push({ name: typeName(t), suffix: suffixes[t] });
   const hints = archive.hints();
   send({
     op: 'opened',
@@ -203,13 +206,13 @@ function view({ query, key, descending }) {
   const n = c.type.length;
   const types = [];
   for (let t = 0; t < 256; ++t) {
-    types.push(`${typeName(t) ?? `type ${t.toString(16)}`} ${outputFileName(0, t).slice(1)}`.toLowerCase());
+    types.push(`${typeName(t) ?? `type ${t.toString(16)}`} ${suffixes[t]}`.toLowerCase());
   }
   // Every word must match: digits alone the start of an id, other words
   // the type's name or extension, or the file name.
   const words = query.trim().toLowerCase().split(/\s+/).filter(Boolean);
   const match = (i) => words.every((w) => (/^\d+$/.test(w) ? String(c.id[i]).startsWith(w)
-    : /\d/.test(w) ? `${c.id[i]}${outputFileName(0, c.type[i]).slice(1)}`.includes(w)
+    : /\d/.test(w) ? `${c.id[i]}${suffixes[c.type[i]]}`.includes(w)
       : types[c.type[i]].includes(w)));
   let picked = [];
   for (let i = 0; i < n; ++i) if (!words.length || match(i)) picked.push(i);
@@ -313,6 +316,8 @@ function notDcl(bytes, offset) {
 }
 
 async function stream({ file, direction, format, offset, level, literals, dictionary }) {
+  const problem = tooLarge(file);
+  if (problem) return send({ op: 'failed', message: problem });
   const input = file.slice(offset);
   if (direction === 'unpack') {
     const name = unpackedName(file.name);
