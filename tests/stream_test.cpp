@@ -170,12 +170,19 @@ TEST(Stream, LzsMatchesTheWholeBufferDecoder) {
     // Cut at every byte of the long-length stream: inside its groups too.
     for (size_t keep = 0; keep < longs.bits.bytes.size(); ++keep)
         expectSame(Codec::Lzs, cut(longs.bits.bytes, keep), "long lengths cut at " + std::to_string(keep), true);
-    // A copy far longer than the output window.
+    // A copy far longer than the output window: whole, cut inside its
+    // length code, and reaching back before the stream.
     test::LzsWriter longer;
     longer.literal('a');
     longer.copy(1, 700000);
     longer.end();
     expectSame(Codec::Lzs, longer.bits.bytes, "a copy of 700000 bytes");
+    expectSame(Codec::Lzs, cut(longer.bits.bytes, longer.bits.bytes.size() / 2), "a copy of 700000 bytes cut", true);
+    test::LzsWriter longUnderflow;
+    longUnderflow.literal('a');
+    longUnderflow.copy(2, 300000);
+    longUnderflow.end();
+    expectSame(Codec::Lzs, longUnderflow.bits.bytes, "underflow with a copy of 300000 bytes");
     for (const test::DataKind& kind : test::kDataKinds) {
         const Bytes small = test::lzsEncode(kind.make(3000, 1));
         expectSame(Codec::Lzs, small, std::string(kind.name) + " small");

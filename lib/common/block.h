@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <span>
 #include <type_traits>
@@ -12,7 +13,8 @@
 
 namespace ploxen::core {
 
-// A fixed number of zeroed items of a plain type, freed with the block.
+// A fixed number of items of a plain type (zeroed, unless asked otherwise),
+// freed with the block.
 template <typename T>
 class Block {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -36,6 +38,19 @@ public:
         std::free(items_);
         size_ = 0;
         items_ = static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
+        if (items_ == nullptr) return false;
+        size_ = count;
+        return true;
+    }
+
+    // The same without zeroing, for a buffer whose items are always written
+    // before they are read: zeroing a large one costs more than a small
+    // stream takes to decode.
+    [[nodiscard]] bool allocateUnset(size_t count) noexcept {
+        std::free(items_);
+        size_ = 0;
+        if (count > SIZE_MAX / sizeof(T)) return false;
+        items_ = static_cast<T*>(std::malloc((count ? count : 1) * sizeof(T)));
         if (items_ == nullptr) return false;
         size_ = count;
         return true;

@@ -159,12 +159,22 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
             // last input) and its copy fits; else the run pauses, and the
             // unpacker takes the copy in pieces.
             if (length == 0 && ((bits << (used + lengthBits)) >> 60) == 15) {
-                LzsState groups = state;
+                // Made field by field: a copy of the whole record reads it back
+                // wider than it was stored, which stalls the processor.
+                LzsState groups;
+                groups.inputStart = state.inputStart;
+                groups.inputSize = state.inputSize;
                 groups.bitPosition = codeEnd;
                 const int64_t whole = readGroupsWithin(groups, pauseBits == UINT64_MAX ? UINT64_MAX : bitLimit);
                 if (whole < 0 || whole > outputEnd - cursor) {
                     run.paused = true;
                     run.longToken = true;
+                    if (whole >= 0) {
+                        run.longTokenRead = true;
+                        run.longOffset = offset;
+                        run.longLength = whole;
+                        run.longTokenEnd = groups.bitPosition;
+                    }
                     break;
                 }
                 state.bitPosition = groups.bitPosition;

@@ -50,10 +50,16 @@ bool lzsReadGroups(LzsState& state, uint64_t bitLimit, int64_t& length);
 int32_t lzsReadLength(LzsState& state);
 
 // One run of the token loop. A streaming run also pauses before a long
-// length code with more than one group (longToken), which the caller takes
-// on.
+// length code with more than one group (longToken) whose groups or copy do
+// not fit the run, which the caller takes on.
 struct LzsRun : ItemRun {
     bool longToken = false;
+    // A long token the run paused at only for want of room has its length
+    // read: its offset and length, and where its bits end.
+    bool longTokenRead = false;
+    uint32_t longOffset = 0;
+    int64_t longLength = 0;
+    uint64_t longTokenEnd = 0;
 };
 
 void lzsRunTokens(LzsState& state, LzsRun& run, bool streaming);

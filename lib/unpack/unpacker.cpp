@@ -84,10 +84,11 @@ uint64_t streamBytes(const Unpacker& u) {
     return u.bytesBefore + std::min<uint64_t>(u.inputLength, (u.bitPosition + 7) / 8);
 }
 
-// Drops the staged bytes already read, when they are many or the rest is few.
+// Drops the staged bytes already read once the rest is too few for the
+// next item (a run pauses only then for input), so that little is moved.
 void compactInput(Unpacker& u) {
     const size_t read = static_cast<size_t>(u.bitPosition >> 3);
-    if (read == 0 || (read < kInputSpan / 2 && u.inputLength - read >= 2 * kItemBytes)) return;
+    if (read == 0 || u.inputLength - read >= 2 * kItemBytes) return;
     std::memmove(u.input.data(), u.input.data() + read, u.inputLength - read);
     u.inputLength -= read;
     u.bitPosition -= uint64_t{read} * 8;
@@ -234,6 +235,20 @@ bool runLzsInto(Unpacker& u, const Target& t, size_t& made, bool& longToken) {
     if (run.ended) endStream(u, Status::Ok);
     if (run.status != Status::Ok) endStream(u, run.status);
     longToken = run.longToken;
+    if (run.longTokenRead) {
+        // Its copy is all that is left of it, as runLongTokenInto would find.
+        u.bitPosition = run.longTokenEnd;
+        if (u.bitPosition > inputBits(u)) {
+            endStream(u, Status::TruncatedInput);
+        } else if (run.longOffset > u.produced) {
+            endStream(u, Status::DictionaryUnderflow);
+        } else {
+            u.longToken = Unpacker::LongToken::Copy;
+            u.longOffset = run.longOffset;
+            u.longLength = run.longLength;
+        }
+        longToken = !u.ended;
+    }
     return made != 0 || u.bitPosition != before || u.ended;
 }
 
@@ -352,7 +367,8 @@ Status createUnpacker(Codec format, UnpackerHandle& unpacker) noexcept {
     unpacker.reset();
     if (format != Codec::Lzs && format != Codec::Dcl) return Status::InvalidArgument;
     UnpackerHandle made(new (std::nothrow) Unpacker);
-    if (!made || !made->input.allocate(kInputSpan) || !made->window.allocate(kHistory + kWindowSpan))
+    // Staged input and decoded bytes are read only where written.
+    if (!made || !made->input.allocateUnset(kInputSpan) || !made->window.allocateUnset(kHistory + kWindowSpan))
         return Status::NoMemory;
     made->format = format;
     unpacker = std::move(made);
