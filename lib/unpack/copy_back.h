@@ -56,6 +56,19 @@ inline void copyBack(uint8_t* cursor, uint32_t distance, uint32_t length) {
     }
 }
 
+// A copy whose source starts before `historyStart`, in the stream's bytes
+// kept elsewhere that end at `earlierEnd` (the streaming decoder's window,
+// while it writes straight into its caller's output): those bytes first,
+// then the rest as copyBack takes it, from `historyStart` on. The caller
+// has checked that the earlier bytes reach back far enough.
+[[gnu::cold]] inline void copyAcross(uint8_t* cursor, const uint8_t* historyStart, const uint8_t* earlierEnd,
+                                     uint32_t distance, uint32_t length) {
+    const uint32_t before = distance - static_cast<uint32_t>(cursor - historyStart);
+    const uint32_t fromEarlier = length < before ? length : before;
+    std::memcpy(cursor, earlierEnd - before, fromEarlier);
+    if (length > fromEarlier) copyBack(cursor + fromEarlier, distance, length - fromEarlier);
+}
+
 // The same for an LZS copy, whose distance may be 0: such a copy has no
 // source, and its bytes are 0. (An empty output buffer may have no address
 // at all, hence the length test.)

@@ -11,16 +11,25 @@
 
 namespace ploxen::core {
 
+// Bytes of the stream just before the output's history, held apart.
+struct Earlier {
+    const uint8_t* end = nullptr;
+    uint64_t size = 0;
+};
+
 // One run of an item loop: where the output goes and, for a stream that
 // arrives in pieces, where the run pauses.
 struct ItemRun {
-    uint8_t* historyStart = nullptr;  // the first byte a copy may reach back to
+    uint8_t* historyStart = nullptr;  // the first byte of the history in the output
     uint8_t* cursor = nullptr;        // where the next byte goes; moved by the run
     uint8_t* outputEnd = nullptr;
     // Streaming runs only: they pause before an item that starts at or past
     // pauseBits, or once the cursor has passed pauseCursor.
     uint64_t pauseBits = 0;
     const uint8_t* pauseCursor = nullptr;
+    // LZS streaming runs only: the stream's bytes just before historyStart,
+    // when they are kept elsewhere; a copy may reach back into them.
+    Earlier earlier;
     // How the run ended: the end marker, a pause, or a fault in status.
     bool ended = false;
     bool paused = false;
@@ -45,23 +54,34 @@ inline Status putLiteral(uint8_t*& cursor, const uint8_t* outputEnd, uint64_t bi
 
 // Writes a copy whose bits end at `bitPosition`: TruncatedInput when they
 // run past the stream, DictionaryUnderflow when it reaches back before the
-// history; otherwise as much as fits, and OutputOverflow when not all of it
-// did. A distance of 0, which only LZS can give (`ZeroDistance`), has no
-// source: its bytes are 0.
+// history and the earlier bytes; otherwise as much as fits, and
+// OutputOverflow when not all of it did. A distance of 0, which only LZS
+// can give (`ZeroDistance`), has no source: its bytes are 0.
 template <bool ZeroDistance>
-inline Status putCopy(uint8_t*& cursor, const uint8_t* historyStart, const uint8_t* outputEnd, uint64_t bitPosition,
-                      uint64_t bitLimit, uint32_t distance, uint32_t length) {
+inline Status putCopy(uint8_t*& cursor, const uint8_t* historyStart, const Earlier& earlier, const uint8_t* outputEnd,
+                      uint64_t bitPosition, uint64_t bitLimit, uint32_t distance, uint32_t length) {
     if (bitPosition > bitLimit) return Status::TruncatedInput;
-    if (distance > static_cast<uint64_t>(cursor - historyStart)) return Status::DictionaryUnderflow;
+    const uint64_t behind = static_cast<uint64_t>(cursor - historyStart);
+    const bool reachesEarlier = distance > behind;
+    if (reachesEarlier && distance > behind + earlier.size) return Status::DictionaryUnderflow;
     const uint64_t room = static_cast<uint64_t>(outputEnd - cursor);
     const bool overflow = length > room;
     if (overflow) length = static_cast<uint32_t>(room);
-    if constexpr (ZeroDistance)
+    if (reachesEarlier)
+        copyAcross(cursor, historyStart, earlier.end, distance, length);
+    else if constexpr (ZeroDistance)
         copyBackOrZeros(cursor, distance, length);
     else
         copyBack(cursor, distance, length);
     cursor += length;
     return overflow ? Status::OutputOverflow : Status::Ok;
+}
+
+// The same with no earlier bytes: the history is all in the output.
+template <bool ZeroDistance>
+inline Status putCopy(uint8_t*& cursor, const uint8_t* historyStart, const uint8_t* outputEnd, uint64_t bitPosition,
+                      uint64_t bitLimit, uint32_t distance, uint32_t length) {
+    return putCopy<ZeroDistance>(cursor, historyStart, Earlier{}, outputEnd, bitPosition, bitLimit, distance, length);
 }
 
 }  // namespace ploxen::core

@@ -102,6 +102,7 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
     LzsState state = caller;
     const uint64_t bitLimit = state.inputSize * 8;
     uint8_t* const historyStart = run.historyStart;
+    const Earlier earlier = Streaming ? run.earlier : Earlier{};
     uint8_t* const outputEnd = run.outputEnd;
     const uint64_t pauseBits = run.pauseBits;
     const uint8_t* const pauseCursor = run.pauseCursor;
@@ -188,7 +189,7 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
         if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
 
         const Status fault =
-            putCopy<true>(cursor, historyStart, outputEnd, state.bitPosition, bitLimit, offset, length);
+            putCopy<true>(cursor, historyStart, earlier, outputEnd, state.bitPosition, bitLimit, offset, length);
         if (fault != Status::Ok) {
             run.status = fault;
             break;

@@ -12,10 +12,13 @@
 // Output: items are decoded into `window`, and given to the caller from
 // there. When the window is full, all but the last 4 KiB (and whatever the
 // caller has not taken yet) slide out, so a copy always finds its source.
-// Where the caller's output has room and already holds the history a copy
-// may reach (the last 4 KiB of the stream, 2 KiB for LZS, or all of it so
-// far), items are decoded straight into it, and only that history is copied
-// back into the window for the next call.
+// Where the caller's output has room, items are decoded straight into it,
+// and only the history a copy may reach (the last 4 KiB of the stream, 2 KiB
+// for LZS) is then copied back into the window for the next call. A DCL run
+// starts there once the output holds that history; an LZS run at once, its
+// copies that reach back past what the run wrote taking their first bytes
+// from the window, which ends with the byte just before (a 2 KiB reach
+// makes those few).
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -122,12 +125,14 @@ bool readDclHeader(Unpacker& u) {
     return true;
 }
 
-// Where a run writes: the window, or the caller's output.
+// Where a run writes: the window, or the caller's output (for LZS, the
+// window then holding the earlier bytes).
 struct Target {
     uint8_t* historyStart;
     uint8_t* cursor;
     uint8_t* end;
     uint8_t* pauseCursor;
+    Earlier earlier;
 };
 
 // Runs the DCL item loop into `t`; the bytes made are added to `made`.
@@ -160,9 +165,9 @@ bool runDclInto(Unpacker& u, const Target& t, size_t& made) {
 }
 
 // The rest of an LZS copy whose length code has more than one group: its
-// groups as the input allows, then its bytes as `room` allows at `cursor`
-// (in the window, or in the caller's output), added to `made`.
-bool runLongTokenInto(Unpacker& u, uint8_t* cursor, size_t room, size_t& made) {
+// groups as the input allows, then its bytes as `t` has room for (in the
+// window, or in the caller's output), added to `made`.
+bool runLongTokenInto(Unpacker& u, const Target& t, size_t& made) {
     LzsState state;
     state.inputStart = u.input.data();
     state.inputSize = u.inputLength;
@@ -197,8 +202,12 @@ bool runLongTokenInto(Unpacker& u, uint8_t* cursor, size_t room, size_t& made) {
     }
     u.bitPosition = state.bitPosition;
     if (u.longToken != Unpacker::LongToken::Copy) return progress;
+    const size_t room = static_cast<size_t>(t.end - t.cursor);
     const size_t length = static_cast<size_t>(std::min<int64_t>(u.longLength, static_cast<int64_t>(room)));
-    copyBackOrZeros(cursor, u.longOffset, static_cast<uint32_t>(length));
+    if (u.longOffset > static_cast<size_t>(t.cursor - t.historyStart))
+        copyAcross(t.cursor, t.historyStart, t.earlier.end, u.longOffset, static_cast<uint32_t>(length));
+    else
+        copyBackOrZeros(t.cursor, u.longOffset, static_cast<uint32_t>(length));
     made += length;
     u.produced += length;
     u.longLength -= static_cast<int64_t>(length);
@@ -207,9 +216,10 @@ bool runLongTokenInto(Unpacker& u, uint8_t* cursor, size_t room, size_t& made) {
 }
 
 bool runLongToken(Unpacker& u, size_t limit = SIZE_MAX) {
+    uint8_t* const cursor = u.window.data() + u.windowLength;
+    const Target t{u.window.data(), cursor, cursor + std::min(u.window.size() - u.windowLength, limit), nullptr, {}};
     size_t made = 0;
-    const bool progress = runLongTokenInto(u, u.window.data() + u.windowLength,
-                                           std::min(u.window.size() - u.windowLength, limit), made);
+    const bool progress = runLongTokenInto(u, t, made);
     u.windowLength += made;
     return progress;
 }
@@ -226,6 +236,7 @@ bool runLzsInto(Unpacker& u, const Target& t, size_t& made, bool& longToken) {
     run.cursor = t.cursor;
     run.outputEnd = t.end;
     run.pauseCursor = t.pauseCursor;
+    run.earlier = t.earlier;
     run.pauseBits = pauseBits(u);
     lzsRunTokens(state, run, true);
     const uint64_t before = u.bitPosition;
@@ -260,7 +271,7 @@ bool runInWindow(Unpacker& u, size_t limit = SIZE_MAX) {
     uint8_t* const end = u.window.data() + u.window.size();
     uint8_t* pauseCursor = end - room;
     if (limit < static_cast<size_t>(pauseCursor - cursor)) pauseCursor = cursor + limit;
-    const Target t{u.window.data(), cursor, end, pauseCursor};
+    const Target t{u.window.data(), cursor, end, pauseCursor, {}};
     size_t made = 0;
     bool longToken = false;
     bool progress = u.format == Codec::Dcl ? runDclInto(u, t, made) : runLzsInto(u, t, made, longToken);
@@ -273,28 +284,36 @@ bool runInWindow(Unpacker& u, size_t limit = SIZE_MAX) {
 size_t historyOf(const Unpacker& u) { return u.format == Codec::Dcl ? kHistory : kLzsHistory; }
 
 // Whether the next run may write straight into the caller's output: the
-// window has nothing left to give, the output holds the history a copy may
-// reach, and has room worth the run.
+// window has nothing left to give (so it ends with the byte before the
+// output's next one), the output has room worth the run, and for DCL it
+// holds the history a copy may reach.
 bool canRunDirect(const Unpacker& u, size_t outputSize, const StreamStep& step) {
     if (u.ended || u.given != u.windowLength || u.longToken == Unpacker::LongToken::Groups) return false;
-    if (u.format == Codec::Dcl && !u.headerRead) return false;
-    return step.produced >= std::min<uint64_t>(historyOf(u), u.produced) && outputSize - step.produced >= kDirectAtLeast;
+    if (u.format == Codec::Dcl &&
+        (!u.headerRead || step.produced < std::min<uint64_t>(kHistory, u.produced)))
+        return false;
+    return outputSize - step.produced >= kDirectAtLeast;
 }
 
 // Runs straight into the caller's output, long LZS copies included, while
 // they make progress and it has room; the window then keeps the last bytes
-// as history. (All the stream so far when it started in this output, else
-// at least the history of the format, lies before the cursor.)
+// as history, which it holds at least of, or all the stream so far.
 bool runDirect(Unpacker& u, uint8_t* output, size_t outputSize, StreamStep& step) {
     const size_t room = u.format == Codec::Dcl ? kDclRoom : kLzsRoom;
+    uint8_t* const directStart = output + step.produced;
+    // DCL: all the stream so far when it started in this output, else the
+    // 4 KiB it reaches, lies before the cursor. LZS: what the run wrote,
+    // after the window's bytes.
+    const bool lzs = u.format == Codec::Lzs;
+    const Earlier earlier = lzs ? Earlier{u.window.data() + u.windowLength, u.windowLength} : Earlier{};
     bool progress = false;
     for (bool ran = true; ran && !u.ended && outputSize - step.produced >= room;) {
         size_t made = 0;
         ran = false;
+        uint8_t* const cursor = output + step.produced;
+        uint8_t* const historyStart = lzs ? directStart : step.produced == u.produced ? output : cursor - kHistory;
         if (u.longToken == Unpacker::LongToken::None) {
-            uint8_t* const cursor = output + step.produced;
-            uint8_t* const historyStart = step.produced == u.produced ? output : cursor - historyOf(u);
-            const Target t{historyStart, cursor, output + outputSize, output + outputSize - room};
+            const Target t{historyStart, cursor, output + outputSize, output + outputSize - room, earlier};
             bool longToken = false;
             ran = u.format == Codec::Dcl ? runDclInto(u, t, made) : runLzsInto(u, t, made, longToken);
             step.produced += made;
@@ -304,12 +323,21 @@ bool runDirect(Unpacker& u, uint8_t* output, size_t outputSize, StreamStep& step
             }
         }
         made = 0;
-        ran = runLongTokenInto(u, output + step.produced, outputSize - step.produced, made) || ran;
+        const Target t{historyStart, output + step.produced, output + outputSize, nullptr, earlier};
+        ran = runLongTokenInto(u, t, made) || ran;
         step.produced += made;
         progress = progress || ran;
     }
+    // The history: the last of the window's bytes, then what the run wrote.
+    const size_t wrote = static_cast<size_t>(output + step.produced - directStart);
     const size_t keep = static_cast<size_t>(std::min<uint64_t>(historyOf(u), u.produced));
-    std::memcpy(u.window.data(), output + step.produced - keep, keep);
+    if (wrote < keep) {
+        const size_t fromWindow = keep - wrote;
+        std::memmove(u.window.data(), u.window.data() + u.windowLength - fromWindow, fromWindow);
+        std::memcpy(u.window.data() + fromWindow, directStart, wrote);
+    } else {
+        std::memcpy(u.window.data(), output + step.produced - keep, keep);
+    }
     u.windowLength = keep;
     u.given = keep;
     return progress;
@@ -412,9 +440,9 @@ StreamStep unpackStream(Unpacker& u, const uint8_t* input, size_t inputSize, uin
         if (canRunDirect(u, outputSize, step)) {
             decoded = runDirect(u, output, outputSize, step);
         } else {
-            // While the caller's output has room to decode straight into,
+            // While the caller's output has room to decode DCL straight into,
             // the window takes only what gives it the history to start.
-            const bool soonDirect = outputSize - step.produced >= historyOf(u) + kDirectAtLeast;
+            const bool soonDirect = u.format == Codec::Dcl && outputSize - step.produced >= kHistory + kDirectAtLeast;
             decoded = haveRoom(u) && runInWindow(u, soonDirect ? historyOf(u) : SIZE_MAX);
         }
         if (give == 0 && take == 0 && !decoded && !endsOnGivenBits(u)) break;
