@@ -5,49 +5,17 @@
 // copy in or out); medians of alternated runs.
 //   node bench/js_bench.mjs [build folder] [runs]   (after js/scripts/build.mjs)
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { Readable } from 'node:stream';
 import { performance } from 'node:perf_hooks';
 import * as ploxen from '../js/src/index.js';
+import { mixedData } from './mixed_data.mjs';
 import { c, allocate, release, copyIn, newStruct } from '../js/src/module.js';
 
 const build = resolve(process.argv[2] ?? 'build');
 const runs = Number(process.argv[3] ?? 15);
-const SIZE = 8 << 20;
-const PIECE = 256 << 10;
-
-// Half text (Python's standard library sources), half machine code (the
-// system's programs), interleaved in 256 KiB pieces.
-function filesOf(folder, take, suffix) {
-  const out = [];
-  let size = 0;
-  for (const name of readdirSync(folder).sort()) {
-    if (size >= take) break;
-    const path = join(folder, name);
-    try {
-      if (!statSync(path).isFile() || (suffix && !name.endsWith(suffix))) continue;
-      const bytes = readFileSync(path);
-      out.push(bytes);
-      size += bytes.length;
-    } catch {
-      // unreadable: skipped
-    }
-  }
-  return Buffer.concat(out);
-}
-
-function mixedData() {
-  const pythonLib = readdirSync('/usr/lib').filter((n) => /^python3\.\d+$/.test(n)).sort()[0];
-  const text = filesOf(join('/usr/lib', pythonLib), SIZE / 2, '.py');
-  const code = filesOf('/usr/bin', SIZE / 2);
-  const out = [];
-  for (let start = 0; start < SIZE / 2; start += PIECE) {
-    out.push(text.subarray(start, start + PIECE), code.subarray(start, start + PIECE));
-  }
-  return new Uint8Array(Buffer.concat(out).subarray(0, SIZE));
-}
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
