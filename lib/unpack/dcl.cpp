@@ -117,6 +117,9 @@ struct NeonWalks {
 // A literal takes at most 1 + 13 bits; a window of 57 holds the next one
 // while this many bits of it are used.
 constexpr int kLiteralsWithin = 57 - 14;
+// More than the literals one window can give, at 2 bits or more each (the
+// flag and a code) while at most kLiteralsWithin bits are used.
+constexpr int kLiteralsRoom = kLiteralsWithin / 2 + 1;
 
 // Decodes the items; the loop takes one window per item (a copy needs at
 // most 1 + 7 + 8 + 8 + 25 = 49 bits, within the 57 a window holds). A
@@ -150,6 +153,31 @@ void explodeItems(DclState& caller, DclRun& run) {
             // only with 8 given bytes at hand, which hold every literal of its
             // window, and the room kept for the longest item holds them too.
             Status fault = Status::Ok;
+            if (itemStart + 57 <= bitLimit && outputEnd - cursor >= kLiteralsRoom) {
+                // Far from both ends: every literal of the window has its bits
+                // and its room, so only the codes are checked.
+                int used = 0;
+                do {
+                    if (literalMode == 0) {
+                        *cursor++ = static_cast<uint8_t>(bits >> (used + 1));
+                        used += 9;
+                        continue;
+                    }
+                    const uint32_t entry = Walks::literal(lowBits(bits >> (used + 1), kDclLiteralPeek));
+                    if (dclIndexedLength(entry) == 0) {
+                        fault = Status::UnknownLiteral;
+                        break;
+                    }
+                    *cursor++ = static_cast<uint8_t>(dclIndexedValue(entry));
+                    used += 1 + static_cast<int>(dclIndexedLength(entry));
+                } while (used <= kLiteralsWithin && ((bits >> used) & 1) == 0);
+                state.bitPosition = itemStart + static_cast<uint64_t>(used);
+                if (fault != Status::Ok) {
+                    run.status = fault;
+                    break;
+                }
+                continue;
+            }
             for (int used = 0;;) {
                 uint8_t literal;
                 if (literalMode == 0) {
