@@ -34,27 +34,12 @@ public:
 
     // Replaces the block with `count` zeroed items; false, and an empty
     // block, when the memory is not there.
-    [[nodiscard]] bool allocate(size_t count) noexcept {
-        std::free(items_);
-        size_ = 0;
-        items_ = static_cast<T*>(std::calloc(count ? count : 1, sizeof(T)));
-        if (items_ == nullptr) return false;
-        size_ = count;
-        return true;
-    }
+    [[nodiscard]] bool allocate(size_t count) noexcept { return take(count, true); }
 
     // The same without zeroing, for a buffer whose items are always written
     // before they are read: zeroing a large one costs more than a small
     // stream takes to decode.
-    [[nodiscard]] bool allocateUnset(size_t count) noexcept {
-        std::free(items_);
-        size_ = 0;
-        if (count > SIZE_MAX / sizeof(T)) return false;
-        items_ = static_cast<T*>(std::malloc((count ? count : 1) * sizeof(T)));
-        if (items_ == nullptr) return false;
-        size_ = count;
-        return true;
-    }
+    [[nodiscard]] bool allocateUnset(size_t count) noexcept { return take(count, false); }
 
     T* data() noexcept { return items_; }
     const T* data() const noexcept { return items_; }
@@ -66,6 +51,18 @@ public:
     std::span<const T> span() const noexcept { return {items_, size_}; }
 
 private:
+    bool take(size_t count, bool zeroed) noexcept {
+        std::free(items_);
+        items_ = nullptr;
+        size_ = 0;
+        if (count > SIZE_MAX / sizeof(T)) return false;
+        const size_t items = count ? count : 1;
+        items_ = static_cast<T*>(zeroed ? std::calloc(items, sizeof(T)) : std::malloc(items * sizeof(T)));
+        if (items_ == nullptr) return false;
+        size_ = count;
+        return true;
+    }
+
     T* items_ = nullptr;
     size_t size_ = 0;
 };

@@ -164,6 +164,23 @@ bool runDclInto(Unpacker& u, const Target& t, size_t& made) {
     return made != 0 || u.bitPosition != before || u.ended;
 }
 
+// A long LZS token whose length code is read, its bits ending at `end`: a
+// copy from here on, unless those bits run past the input or the copy
+// reaches back before the stream. Whether the stream goes on.
+bool longLengthRead(Unpacker& u, uint64_t end) {
+    u.longToken = Unpacker::LongToken::Copy;
+    u.bitPosition = end;
+    if (end > inputBits(u)) {
+        endStream(u, Status::TruncatedInput);
+        return false;
+    }
+    if (u.longOffset > u.produced) {
+        endStream(u, Status::DictionaryUnderflow);
+        return false;
+    }
+    return true;
+}
+
 // The rest of an LZS copy whose length code has more than one group: its
 // groups as the input allows, then its bytes as `t` has room for (in the
 // window, or in the caller's output), added to `made`.
@@ -186,19 +203,7 @@ bool runLongTokenInto(Unpacker& u, const Target& t, size_t& made) {
         const uint64_t before = state.bitPosition;
         const bool whole = lzsReadGroups(state, u.lastInput ? UINT64_MAX : inputBits(u), u.longLength);
         progress = progress || state.bitPosition != before;
-        if (whole) {
-            u.longToken = Unpacker::LongToken::Copy;
-            if (state.bitPosition > inputBits(u)) {
-                u.bitPosition = state.bitPosition;
-                endStream(u, Status::TruncatedInput);
-                return true;
-            }
-            if (u.longOffset > u.produced) {
-                u.bitPosition = state.bitPosition;
-                endStream(u, Status::DictionaryUnderflow);
-                return true;
-            }
-        }
+        if (whole && !longLengthRead(u, state.bitPosition)) return true;
     }
     u.bitPosition = state.bitPosition;
     if (u.longToken != Unpacker::LongToken::Copy) return progress;
@@ -247,18 +252,10 @@ bool runLzsInto(Unpacker& u, const Target& t, size_t& made, bool& longToken) {
     if (run.status != Status::Ok) endStream(u, run.status);
     longToken = run.longToken;
     if (run.longTokenRead) {
-        // Its copy is all that is left of it, as runLongTokenInto would find.
-        u.bitPosition = run.longTokenEnd;
-        if (u.bitPosition > inputBits(u)) {
-            endStream(u, Status::TruncatedInput);
-        } else if (run.longOffset > u.produced) {
-            endStream(u, Status::DictionaryUnderflow);
-        } else {
-            u.longToken = Unpacker::LongToken::Copy;
-            u.longOffset = run.longOffset;
-            u.longLength = run.longLength;
-        }
-        longToken = !u.ended;
+        // Its copy is all that is left of it.
+        u.longOffset = run.longOffset;
+        u.longLength = run.longLength;
+        longToken = longLengthRead(u, run.longTokenEnd);
     }
     return made != 0 || u.bitPosition != before || u.ended;
 }
