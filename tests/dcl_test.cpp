@@ -184,6 +184,21 @@ TEST(Dcl, EveryLengthAndTheFarthestDistances) {
     }
 }
 
+TEST(Dcl, ShortCopiesAreExact) {
+    test::expectShortCopiesExact(dclExplode, [](const std::vector<uint8_t>& prefix, uint32_t length, uint32_t distance) {
+        test::DclWriter writer(0, 4);
+        for (uint8_t b : prefix) writer.literal(b);
+        writer.copy(length, distance);
+        writer.literal('z');
+        writer.end();
+        // Bytes after the end marker, as a stream held in a larger buffer
+        // has: the decoder takes its fast paths only well inside the bits.
+        std::vector<uint8_t> packed = writer.finish();
+        packed.resize(packed.size() + 8, 0x55);
+        return packed;
+    });
+}
+
 TEST(Dcl, RandomStreamsStayInBounds) {
     std::mt19937 random(5);
     for (int i = 0; i < 3000; ++i) {

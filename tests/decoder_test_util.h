@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -84,5 +85,42 @@ void expectRoundTrip(Decoder decoder, const std::vector<uint8_t>& packed, const 
 }
 
 inline std::vector<uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+// Short copies at every distance from 1 to 20, after every history from
+// the source's first byte to 16 bytes before it, into output buffers that
+// end inside the copy, on its last byte, on the stream's last byte or up to
+// 40 bytes after it: each gives the bytes of a byte-by-byte copy, as many as
+// fit, and leaves the memory past the buffer and the buffer's bytes past
+// them as they were. `stream(prefix, length, distance)` writes the prefix
+// as literals, the copy, a literal 'z' and the end marker.
+template <typename Decoder, typename Stream>
+void expectShortCopiesExact(Decoder decoder, Stream stream) {
+    constexpr size_t kMargin = 40;
+    for (uint32_t length = 2; length <= 18; ++length) {
+        for (uint32_t distance = 1; distance <= 20; ++distance) {
+            for (uint32_t history = distance; history <= distance + 16; ++history) {
+                std::vector<uint8_t> expected;
+                for (uint32_t i = 0; i < history; ++i) expected.push_back(static_cast<uint8_t>('a' + i % 26));
+                const std::vector<uint8_t> prefix = expected;
+                for (uint32_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+                expected.push_back('z');
+                const std::vector<uint8_t> packed = stream(prefix, length, distance);
+                const size_t whole = expected.size();
+                for (size_t size : {whole - 2, whole - 1, whole, whole + 1, whole + 15, whole + 16, whole + kMargin}) {
+                    SCOPED_TRACE("length " + std::to_string(length) + ", distance " + std::to_string(distance) +
+                                 ", history " + std::to_string(history) + ", output " + std::to_string(size));
+                    std::vector<uint8_t> output(size + kMargin, 0xA5);
+                    const auto r = decoder(packed.data(), packed.size(), output.data(), size);
+                    const size_t fits = std::min(size, whole);
+                    ASSERT_EQ(r.status, size < whole ? Status::OutputOverflow : Status::Ok);
+                    ASSERT_EQ(r.produced, fits);
+                    ASSERT_TRUE(std::equal(expected.begin(), expected.begin() + static_cast<long>(fits), output.begin()));
+                    ASSERT_TRUE(std::all_of(output.begin() + static_cast<long>(fits), output.end(),
+                                            [](uint8_t v) { return v == 0xA5; }));
+                }
+            }
+        }
+    }
+}
 
 }  // namespace ploxen::test

@@ -196,6 +196,17 @@ TEST(Lzs, HandWrittenTokens) {
     EXPECT_EQ(d.outcome, test::kClean);
 }
 
+TEST(Lzs, ShortCopiesAreExact) {
+    test::expectShortCopiesExact(lzsUnpack, [](const std::vector<uint8_t>& prefix, uint32_t length, uint32_t distance) {
+        test::LzsWriter writer;
+        for (uint8_t b : prefix) writer.literal(b);
+        writer.copy(distance, length);
+        writer.literal('z');
+        writer.end();
+        return writer.bits.bytes;
+    });
+}
+
 TEST(Lzs, RoundTrips) {
     for (const test::DataKind& kind : test::kDataKinds) {
         for (size_t size : {size_t{0}, size_t{1}, size_t{2}, size_t{100}, size_t{4099}, size_t{300000},

@@ -69,6 +69,49 @@ inline void copyBack(uint8_t* cursor, uint32_t distance, uint32_t length) {
     if (length > fromEarlier) copyBack(cursor + fromEarlier, distance, length - fromEarlier);
 }
 
+// For copyOverWords: per copy length up to 16, which bytes of the 16 that
+// end on the copy's last byte are the copy's (0xFF) and which lie before it
+// (0). Kept as bytes so that a word loaded from a row masks the same bytes
+// whatever the machine's byte order.
+struct CopyMasks {
+    uint8_t rows[17][16];
+};
+
+constexpr CopyMasks makeCopyMasks() {
+    CopyMasks masks{};
+    for (int length = 0; length <= 16; ++length)
+        for (int k = 16 - length; k < 16; ++k) masks.rows[length][k] = 0xFF;
+    return masks;
+}
+
+inline constexpr CopyMasks kCopyMasks = makeCopyMasks();
+
+// Copies at most 16 bytes whose source lies wholly before `cursor`
+// (distance >= length) as two 8-byte stores that end on the copy's last
+// byte, with no branch on the length: the stores' bytes before the cursor
+// are written back with the values they hold. A short copy's length is
+// hard to predict, and a branch per size class cost more than the masking.
+// The caller has checked that the copy fits the buffer and that the 16
+// bytes that end on its source's last byte lie in it (and so do the 16 that
+// end on the copy's last byte).
+inline void copyOverWords(uint8_t* cursor, uint32_t distance, uint32_t length) {
+    uint8_t* const to = cursor + length - 16;
+    const uint8_t* const from = to - distance;
+    // All four words are loaded before either is stored: a source that
+    // starts fewer than 16 bytes back overlaps the words written.
+    uint64_t kept0, kept1, taken0, taken1, mask0, mask1;
+    std::memcpy(&kept0, to, 8);
+    std::memcpy(&kept1, to + 8, 8);
+    std::memcpy(&taken0, from, 8);
+    std::memcpy(&taken1, from + 8, 8);
+    std::memcpy(&mask0, kCopyMasks.rows[length], 8);
+    std::memcpy(&mask1, kCopyMasks.rows[length] + 8, 8);
+    kept0 = (kept0 & ~mask0) | (taken0 & mask0);
+    kept1 = (kept1 & ~mask1) | (taken1 & mask1);
+    std::memcpy(to, &kept0, 8);
+    std::memcpy(to + 8, &kept1, 8);
+}
+
 // The same for an LZS copy, whose distance may be 0: such a copy has no
 // source, and its bytes are 0. (An empty output buffer may have no address
 // at all, hence the length test.)

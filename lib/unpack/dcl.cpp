@@ -147,13 +147,16 @@ void explodeItems(DclState& caller, DclRun& run) {
         }
         const uint64_t itemStart = state.bitPosition;
         const uint64_t bits = window(state.streamStart, state.streamSize, itemStart);
+        // Every bit of the window lies in the stream: no item that starts
+        // here runs past its end.
+        const bool bitsInStream = itemStart + 57 <= bitLimit;
         if ((bits & 1) == 0) {
             // Literals, as many as the window holds, while no copy comes. A
             // streaming run checks its pause once per window: an item starts
             // only with 8 given bytes at hand, which hold every literal of its
             // window, and the room kept for the longest item holds them too.
             Status fault = Status::Ok;
-            if (itemStart + 57 <= bitLimit && outputEnd - cursor >= kLiteralsRoom) {
+            if (bitsInStream && outputEnd - cursor >= kLiteralsRoom) {
                 // Far from both ends: every literal of the window has its bits
                 // and its room, so only the codes are checked.
                 int used = 0;
@@ -233,6 +236,13 @@ void explodeItems(DclState& caller, DclRun& run) {
         }
         const uint32_t distance = ((dclIndexedValue(distanceEntry) << low) | lowBits(bits >> used, low)) + 1;
         state.bitPosition += static_cast<uint64_t>(used + low);
+        // Most copies: short, with their bits in the stream and their source
+        // in the history.
+        if (bitsInStream && copyFitsOverWords(cursor, historyStart, outputEnd, distance, length)) {
+            copyOverWords(cursor, distance, length);
+            cursor += length;
+            continue;
+        }
         const Status fault =
             putCopy<false>(cursor, historyStart, outputEnd, state.bitPosition, bitLimit, distance, length);
         if (fault != Status::Ok) {

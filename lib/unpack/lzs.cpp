@@ -188,6 +188,13 @@ void unpackTokens(LzsState& caller, LzsRun& run) {
         }
         if (length == 0) length = static_cast<uint32_t>(readLongLength(state));
 
+        // Most copies: short, with their bits in the stream and their source
+        // in the history.
+        if (state.bitPosition <= bitLimit && copyFitsOverWords(cursor, historyStart, outputEnd, offset, length)) {
+            copyOverWords(cursor, offset, length);
+            cursor += length;
+            continue;
+        }
         const Status fault =
             putCopy<true>(cursor, historyStart, earlier, outputEnd, state.bitPosition, bitLimit, offset, length);
         if (fault != Status::Ok) {
