@@ -1,7 +1,9 @@
-// The WebAssembly module's DCL decoder alone, two builds of the package in
-// one process: `ploxen_dcl_explode` on the benchmarks' 8 MiB stream, with
-// input and output already in each module's memory, the two called in
-// turn after 5 calls each to warm up; medians and minimums.
+// Two builds of the package in one process, called in turn on the
+// benchmarks' 8 MiB stream: the module's DCL decoder alone
+// (`ploxen_dcl_explode` with input and output already in each module's
+// memory), then `explode()` as a caller uses it (copies in and out
+// included), its results dropped and then kept; 5 calls each to warm up;
+// medians and minimums.
 //   node bench/js_decoder_bench.mjs OLD_PACKAGE NEW_PACKAGE [runs]
 // (a package folder is a js/ folder after its scripts/build.mjs)
 import { resolve } from 'node:path';
@@ -18,7 +20,7 @@ const builds = [];
 for (const folder of folders) {
   const ploxen = await import(pathToFileURL(`${folder}/src/index.js`));
   const module = await import(pathToFileURL(`${folder}/src/module.js`));
-  builds.push({ folder, ploxen, module, times: [] });
+  builds.push({ folder, ploxen, module });
 }
 const packed = builds[1].ploxen.implode(data);
 for (const build of builds) {
@@ -30,17 +32,26 @@ for (const build of builds) {
     throw new Error(`${build.folder}: decoded bytes differ`);
   }
 }
-for (let i = 0; i < 5; ++i) builds.forEach((build) => build.decode());
-for (let i = 0; i < runs; ++i) {
-  for (const build of builds) {
-    const start = performance.now();
-    build.decode();
-    build.times.push(performance.now() - start);
-  }
-}
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const [old, now] = builds.map((build) => median(build.times));
-for (const build of builds) {
-  console.log(`${build.folder}: median ${median(build.times).toFixed(2)} ms, minimum ${Math.min(...build.times).toFixed(2)} ms`);
-}
-console.log(`old / new: ${(old / now).toFixed(2)}`);
+const compare = (what, call) => {
+  const times = builds.map(() => []);
+  for (let i = 0; i < 5; ++i) builds.forEach((build) => call(build));
+  for (let i = 0; i < runs; ++i) {
+    builds.forEach((build, b) => {
+      const start = performance.now();
+      call(build);
+      times[b].push(performance.now() - start);
+    });
+  }
+  console.log(what);
+  builds.forEach((build, b) => {
+    console.log(`  ${build.folder}: median ${median(times[b]).toFixed(2)} ms, minimum ${Math.min(...times[b]).toFixed(2)} ms`);
+  });
+  console.log(`  old / new: ${(median(times[0]) / median(times[1])).toFixed(2)}`);
+};
+compare('the decoder alone', (build) => build.decode());
+compare('explode()', (build) => build.ploxen.explode(packed));
+// Results a caller keeps are new memory each time, whose first touch the
+// copy out of the module pays for.
+const kept = [];
+compare('explode(), every result kept', (build) => kept.push(build.ploxen.explode(packed)));
