@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <numeric>
 #include <random>
 
 #include "tests/decoder_test_util.h"
@@ -197,6 +199,79 @@ TEST(Dcl, ShortCopiesAreExact) {
         packed.resize(packed.size() + 8, 0x55);
         return packed;
     });
+}
+
+TEST(Dcl, CopyAfterLiteralsThatNearlyFillAWindow) {
+    // A run of coded literals ends 44 to 57 bits into its window; the copy
+    // after it is read from what the window has left only where that holds
+    // its flag and longest length code. Every end of the run, with the run
+    // starting at every bit of a byte, before every 7-bit length code.
+    std::array<int, 16> byteOfSize{};  // a literal byte per size (1 + code length)
+    byteOfSize.fill(-1);
+    for (DclCodeTable row = dclLiteralTable(); row->codeLength != kDclTerminatorLength; ++row)
+        byteOfSize[1 + row->codeLength] = row->value;
+    auto bitsWritten = [](const test::DclWriter& w) {
+        return static_cast<int>(w.bits.bytes.size() * 8) - (8 - w.bits.used);
+    };
+    // Literal sizes that add up to `total`, the largest first.
+    auto sizesFor = [&](int total) {
+        std::vector<int> sizes;
+        while (total > 0) {
+            int size = std::min(total, 14);
+            while (size >= 5 && (byteOfSize[size] < 0 || (total - size != 0 && total - size < 5))) --size;
+            if (size < 5) return std::vector<int>{};
+            sizes.push_back(size);
+            total -= size;
+        }
+        return sizes;
+    };
+    int oddSize = 5;  // stepping by an odd size reaches every bit of a byte
+    while (byteOfSize[oddSize] < 0) oddSize += 2;
+    int cases = 0;
+    for (DclCodeTable length = dclLengthTable(); length->codeLength != kDclTerminatorLength; ++length) {
+        if (length->codeLength != 7) continue;
+        for (int runBits = 44; runBits <= 57; ++runBits) {
+            for (int start = 0; start < 8; ++start) {
+                test::DclWriter writer(1, 4);
+                std::vector<uint8_t> expected;
+                auto literal = [&](int size) {
+                    writer.literal(static_cast<uint8_t>(byteOfSize[size]));
+                    expected.push_back(static_cast<uint8_t>(byteOfSize[size]));
+                };
+                literal(14);
+                // A copy ends the items before the run, so that the run starts
+                // a window, at `start` bits into a byte.
+                test::DclWriter probe = writer;
+                probe.copy(2, 1);
+                const int copyBits = bitsWritten(probe) - bitsWritten(writer);
+                while ((bitsWritten(writer) + copyBits) % 8 != start) literal(oddSize);
+                writer.copy(2, 1);
+                expected.push_back(expected.back());
+                expected.push_back(expected.back());
+                ASSERT_EQ(bitsWritten(writer) % 8, start);
+                // The run: its last literal, the longest (14 bits), starts
+                // within 43 bits, as the loop reads one only there.
+                ASSERT_GE(byteOfSize[14], 0);
+                const std::vector<int> sizes = sizesFor(runBits - 14);
+                ASSERT_EQ(std::accumulate(sizes.begin(), sizes.end(), 0), runBits - 14);
+                for (int size : sizes) literal(size);
+                literal(14);
+                const uint32_t copyLength = dclBaseLength(length->value);
+                writer.copy(copyLength, 1);
+                for (uint32_t i = 0; i < copyLength; ++i) expected.push_back(expected.back());
+                writer.end();
+                std::vector<uint8_t> packed = writer.finish();
+                packed.resize(packed.size() + 8, 0);  // so the run lies well inside the stream
+                SCOPED_TRACE("copy of " + std::to_string(copyLength) + ", run of " + std::to_string(runBits) +
+                             " bits from bit " + std::to_string(start));
+                const auto d = decode(dclExplode, packed, expected.size());
+                ASSERT_EQ(d.outcome, test::kClean);
+                ASSERT_TRUE(d.output == expected);
+                ++cases;
+            }
+        }
+    }
+    EXPECT_GT(cases, 0);
 }
 
 TEST(Dcl, RandomStreamsStayInBounds) {

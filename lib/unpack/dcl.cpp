@@ -114,6 +114,11 @@ struct NeonWalks {
 };
 #endif
 
+// An item's flag and, for a copy, its length code: the bits the loop reads
+// first, from what the last window left where it can (a copy takes at most
+// 49 of the window's 57 bits, so at least these 8 are left).
+constexpr int kHeadBits = 1 + kDclLengthPeek;
+
 // A literal takes at most 1 + 13 bits; a window of 57 holds the next one
 // while this many bits of it are used.
 constexpr int kLiteralsWithin = 57 - 14;
@@ -138,6 +143,10 @@ void explodeItems(DclState& caller, DclRun& run) {
     const uint64_t pauseBits = run.pauseBits;
     const uint8_t* const pauseCursor = run.pauseCursor;
     uint8_t* cursor = run.cursor;
+    // The next item's first kHeadBits or more: after a copy, what is left
+    // of its window, so that the flag and the length code are read while
+    // the next window is still being loaded (a tenth faster on text).
+    uint64_t head = window(state.streamStart, state.streamSize, state.bitPosition);
     for (;;) {
         if constexpr (Streaming) {
             if (pausesBefore(state.bitPosition, cursor, pauseBits, pauseCursor)) {
@@ -150,7 +159,7 @@ void explodeItems(DclState& caller, DclRun& run) {
         // Every bit of the window lies in the stream: no item that starts
         // here runs past its end.
         const bool bitsInStream = itemStart + 57 <= bitLimit;
-        if ((bits & 1) == 0) {
+        if ((head & 1) == 0) {
             // Literals, as many as the window holds, while no copy comes. A
             // streaming run checks its pause once per window: an item starts
             // only with 8 given bytes at hand, which hold every literal of its
@@ -179,6 +188,7 @@ void explodeItems(DclState& caller, DclRun& run) {
                     run.status = fault;
                     break;
                 }
+                head = used <= 57 - kHeadBits ? bits >> used : window(state.streamStart, state.streamSize, state.bitPosition);
                 continue;
             }
             for (int used = 0;;) {
@@ -203,9 +213,10 @@ void explodeItems(DclState& caller, DclRun& run) {
                 run.status = fault;
                 break;
             }
+            head = window(state.streamStart, state.streamSize, state.bitPosition);
             continue;
         }
-        const uint32_t lengthEntry = Walks::length(lowBits(bits >> 1, kDclLengthPeek));
+        const uint32_t lengthEntry = Walks::length(lowBits(head >> 1, kDclLengthPeek));
         if (dclIndexedLength(lengthEntry) == 0) {
             run.status = Status::UnknownLength;
             break;
@@ -236,6 +247,7 @@ void explodeItems(DclState& caller, DclRun& run) {
         }
         const uint32_t distance = ((dclIndexedValue(distanceEntry) << low) | lowBits(bits >> used, low)) + 1;
         state.bitPosition += static_cast<uint64_t>(used + low);
+        head = bits >> (used + low);
         // Most copies: short, with their bits in the stream and their source
         // in the history.
         if (bitsInStream && copyFitsOverWords(cursor, historyStart, outputEnd, distance, length)) {
