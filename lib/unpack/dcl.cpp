@@ -143,9 +143,9 @@ void explodeItems(DclState& caller, DclRun& run) {
     const uint64_t pauseBits = run.pauseBits;
     const uint8_t* const pauseCursor = run.pauseCursor;
     uint8_t* cursor = run.cursor;
-    // The next item's first kHeadBits or more: after a copy, what is left
-    // of its window, so that the flag and the length code are read while
-    // the next window is still being loaded (a tenth faster on text).
+    // The next item's first kHeadBits or more, from what is left of the
+    // last window where it holds them (always after a copy): the flag and
+    // the length code are read while the next window is still being loaded.
     uint64_t head = window(state.streamStart, state.streamSize, state.bitPosition);
     for (;;) {
         if constexpr (Streaming) {
