@@ -3,13 +3,21 @@
 // never called clean.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include "archive/archive.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/dcl_encoder.h"
 #include "tests/support/lzs_encoder.h"
+#include "tests/support/run_program.h"
 #include "tests/support/sample_data.h"
 
 namespace ploxen {
@@ -142,6 +150,58 @@ TEST(Judge, DamagedPairsAreNeverCalledClean) {
     EXPECT_EQ(cut.volumeSize, half.size());
     // No candidate at all.
     EXPECT_EQ(judge(map, {}).verdict, core::Verdict::NoVolume);
+}
+
+// Candidates that are no regular file (a device, a pipe with no writer)
+// are passed over without waiting, wherever they stand in the list, and
+// an empty volume or one that lacks an entry the map lists is never clean.
+TEST(Judge, OnlyRegularFilesThatHoldTheEntriesCanBeTheVolume) {
+    const test::ArchiveBuilder b = build(kLayouts[1]);
+    const test::ScratchDirectory folder;
+    const std::string map = folder.file("resource.map");
+    const std::string volume = folder.file("data.000");
+    test::writeFile(map, b.map());
+    test::writeFile(volume, b.volume);
+    std::vector<std::string> devices;
+#if defined(_WIN32)
+    // A named pipe that nobody connects to: opening it as a file would
+    // take the pipe's one instance, reading it would wait.
+    const char* pipeName = "\\\\.\\pipe\\ploxen-judge-test";
+    const HANDLE pipe = CreateNamedPipeA(pipeName, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    devices = {"NUL", "nul.000", folder.file("CON"), folder.file("com1.txt"), pipeName};
+#else
+    const std::string fifo = folder.file("resource.000");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    devices = {"/dev/zero", "/dev/null", fifo};
+#endif
+    for (const std::string& device : devices) {
+        SCOPED_TRACE(device);
+        const char* candidates[] = {device.c_str(), volume.c_str()};
+        core::JudgedMap judged;
+        judged.path = map.c_str();
+        core::Judgement j;
+        ASSERT_EQ(core::judgeArchive(judged, {{{candidates[0]}, {candidates[1]}}}, {}, j), core::Status::Ok);
+        EXPECT_EQ(j.verdict, core::Verdict::Clean);
+        EXPECT_EQ(j.volume, 1u);
+        ASSERT_EQ(core::judgeArchive(judged, {{{candidates[0]}}}, {}, j), core::Status::Ok);
+        EXPECT_EQ(j.verdict, core::Verdict::NoVolume);
+    }
+#if defined(_WIN32)
+    CloseHandle(pipe);
+#endif
+    // A volume one byte short of the last entry: that entry starts inside
+    // it, its header reaches past the end, and the rest read clean. Cut
+    // before the last entry starts, the map points past the end.
+    uint32_t lastEntry = 0;
+    for (const test::ArchiveDirectory& directory : b.directories)
+        for (const test::ArchiveEntry& entry : directory.entries) lastEntry = std::max(lastEntry, entry.volumeOffset);
+    for (const size_t size : {size_t{0}, size_t{lastEntry}, size_t{lastEntry} + 1, b.volume.size() - 1}) {
+        SCOPED_TRACE(size);
+        const Bytes cut(b.volume.begin(), b.volume.begin() + static_cast<std::ptrdiff_t>(size));
+        const core::Judgement j = judge(b.map(), {&cut});
+        EXPECT_NE(j.verdict, core::Verdict::Clean);
+    }
 }
 
 // A map whose directories hold one 5-byte entry each lists nothing read

@@ -21,9 +21,11 @@ bool nameVolume(Archive& archive, const char* folder, size_t folderLength, const
 }
 
 // Opens the named volume file, if it can be, and learns its size.
-void openVolumeFile(Archive& archive) {
+void openVolumeFile(Archive& archive, bool regularOnly) {
     const char* path = archive.volumeName.data();
-    if (!platform::openForReading(path, archive.volumeFile)) return;
+    if (!(regularOnly ? platform::openRegularFileForReading(path, archive.volumeFile)
+                      : platform::openForReading(path, archive.volumeFile)))
+        return;
     archive.hasVolume = true;
     archive.volumeSizeKnown = platform::fileSize(archive.volumeFile, archive.volumeSize);
     archive.volumeIdentity = platform::identityOf(archive.volumeFile);
@@ -81,7 +83,7 @@ Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOpt
                            : nameVolume(*opened, mapPath, options.volumeBesideMap ? folderLengthOf(mapPath) : 0,
                                         defaultVolumeName(opened->layout.volumeFormat));
     if (!named) return Status::NoMemory;
-    openVolumeFile(*opened);
+    openVolumeFile(*opened, options.regularVolumeOnly);
     archive = std::move(opened);
     return Status::Ok;
 }

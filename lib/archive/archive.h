@@ -41,6 +41,9 @@ struct ArchiveOptions {
     // With no volume path: look for the default volume name in the map's
     // folder instead of the current directory.
     bool volumeBesideMap = false;
+    // The volume is only a candidate (the judge's): anything but a regular
+    // file is taken as no volume, without waiting on it.
+    bool regularVolumeOnly = false;
 };
 
 // The settings an archive was opened with, every one of them filled.
@@ -298,6 +301,7 @@ struct JudgedCounts {
     uint64_t entries = 0;        // entries the map lists
     uint64_t sampled = 0;        // entries whose place and header were checked
     uint64_t pastVolume = 0;     // of them, starting past the volume's end
+    uint64_t cutShort = 0;       // of them, starting inside it with its end before theirs
     uint64_t wrongHeaders = 0;   // of them, headers that can't be right for the volume format
     uint64_t decodesTried = 0;   // packed entries decoded
     uint64_t decodesFailed = 0;  // of them, stopped by a fault or ending at another size

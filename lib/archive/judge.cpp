@@ -82,6 +82,7 @@ void readHeaders(const Archive& archive, Sample& sample) {
             continue;
         }
         counts.furthest = std::max(counts.furthest, entryEnd(entry, header, volumeFormat));
+        if (header.volumeShort) ++counts.cutShort;
         if (!headerFits(archive, entry, header, volumeFormat)) {
             ++counts.wrongHeaders;
         } else if (decodable && header.decoded && header.unpackedSize <= kLargestDecode) {
@@ -117,8 +118,12 @@ Status judgeArchive(const JudgedMap& map, std::span<const JudgedVolume> volumes,
         return Status::InvalidArgument;
     const auto open = [&](const ArchiveOptions& options, const JudgedVolume* volume, ArchiveHandle& archive) {
         if (map.path != nullptr) {
-            // With no volume, a name that can't be a file: the map is judged alone.
-            return openArchive(map.path, volume == nullptr ? "" : volume->path, options, archive);
+            // With no volume, a name that can't be a file: the map is judged
+            // alone. A candidate that is no regular file (a device, a pipe)
+            // is passed over, never waited on.
+            ArchiveOptions candidate = options;
+            candidate.regularVolumeOnly = true;
+            return openArchive(map.path, volume == nullptr ? "" : volume->path, candidate, archive);
         }
         // A candidate of no bytes is an empty file, not a missing one.
         static constexpr uint8_t kNothing = 0;
@@ -202,9 +207,13 @@ Status judgeArchive(const JudgedMap& map, std::span<const JudgedVolume> volumes,
     }
     // Clean: at least seven of eight sampled entries inside the volume with
     // headers that fit, and at least three of four decodes whole. A few
-    // damaged entries stay damaged; most is the setting's doing.
+    // damaged entries stay damaged; most is the setting's doing. A volume
+    // with fewer bytes than the map's entries need (none at all, or sampled
+    // entries that start past its end) is never clean where the map lists
+    // entries: it is cut short, or not this map's.
     const JudgedCounts& c = judgement.counts;
-    if (c.sampled > 0 && c.pastVolume * 8 > c.sampled)
+    const bool volumeShort = c.entries > 0 && (judgement.volumeSize == 0 || c.pastVolume + c.cutShort > 0);
+    if (c.sampled > 0 && (c.pastVolume * 8 > c.sampled || volumeShort))
         judgement.verdict = Verdict::EntriesPastVolume;
     else if ((c.pastVolume + c.wrongHeaders) * 8 > c.sampled)
         judgement.verdict = Verdict::HeadersWrong;

@@ -31,6 +31,11 @@ struct InputFile {
 // Opens a file for reading. A directory counts as a file that can't be
 // opened (false).
 bool openForReading(const char* path, InputFile& file);
+// Opens a regular file for reading, and nothing else: a device (on Windows
+// also a reserved name such as NUL or COM1), a pipe or a socket is passed
+// over (false) without waiting on it, as a file only guessed to be a
+// volume must be.
+bool openRegularFileForReading(const char* path, InputFile& file);
 void closeFile(InputFile& file);
 
 // The size of a file in bytes: a regular file's, or a block device's (a

@@ -11,6 +11,11 @@ bool openForReading(const char*, InputFile& file) {
     return false;
 }
 
+bool openRegularFileForReading(const char*, InputFile& file) {
+    file.handle = -1;
+    return false;
+}
+
 void closeFile(InputFile& file) { file.handle = -1; }
 
 bool fileSize(const InputFile&, uint64_t& size) {

@@ -34,6 +34,22 @@ bool openForReading(const char* path, InputFile& file) {
     return true;
 }
 
+bool openRegularFileForReading(const char* path, InputFile& file) {
+    if (path == nullptr) return false;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer.
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat status;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
+    }
+    file.handle = fd;
+    return true;
+}
+
 void closeFile(InputFile& file) {
     if (file.open()) close(descriptorOf(file));
     file.handle = -1;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform_files.h"
 
@@ -64,6 +65,44 @@ bool openForReading(const char* path, InputFile& file) {
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     file.handle = reinterpret_cast<intptr_t>(handle);
+    return true;
+}
+
+namespace {
+
+// A name the system keeps for a device in every folder (CON, PRN, AUX,
+// NUL, COM1 to COM9, LPT1 to LPT9), whatever its extension or case, with
+// spaces or dots after it: opening one opens the device, and a serial
+// port may wait.
+bool reservedDeviceName(const char* path) {
+    const char* name = path;
+    for (const char* at = path; *at != '\0'; ++at)
+        if (*at == '/' || *at == '\\' || *at == ':') name = at + 1;
+    size_t stem = 0;
+    while (name[stem] != '\0' && name[stem] != '.') ++stem;
+    while (stem > 0 && name[stem - 1] == ' ') --stem;
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    char word[5] = {};
+    if (stem < 3 || stem > 4) return false;
+    for (size_t i = 0; i < stem; ++i) word[i] = upper(name[i]);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+        if (std::strcmp(word, device) == 0) return true;
+    return stem == 4 && (std::strncmp(word, "COM", 3) == 0 || std::strncmp(word, "LPT", 3) == 0) &&
+           word[3] >= '1' && word[3] <= '9';
+}
+
+}  // namespace
+
+bool openRegularFileForReading(const char* path, InputFile& file) {
+    if (path == nullptr || reservedDeviceName(path)) return false;
+    InputFile opened;
+    if (!openForReading(path, opened)) return false;
+    // A console, a device or a pipe is no file on a disk.
+    if (GetFileType(handleOf(opened)) != FILE_TYPE_DISK) {
+        closeFile(opened);
+        return false;
+    }
+    file = opened;
     return true;
 }
 
