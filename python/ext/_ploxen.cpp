@@ -504,17 +504,21 @@ PyType_Spec packerSpec = {"ploxen._ploxen.Packer", sizeof(StreamObject), 0, Py_T
 // ---- Archives ----
 
 // Reads run with the interpreter lock released, on the native archive and
-// the volume's buffer; close() while reads are in progress only marks the
-// archive closed, and the last read to finish frees it. The counts are
-// touched only under the interpreter lock.
+// the volume's buffer; close() while uses are in progress only marks the
+// archive closed, and the last use to finish frees it. Every method takes
+// its arguments first (turning them into numbers, paths or buffers can run
+// Python code, which may close the archive), then counts its use, and only
+// then takes the native pointer. The counts and the pointer are touched
+// only under the interpreter lock.
 struct ArchiveObject {
     PyObject_HEAD
     ploxen_archive* archive;
     PyObject* volumeBytes;  // the object whose buffer the archive reads, kept alive
     Py_buffer volumeView;
     bool volumeHeld;
-    Py_ssize_t readers;  // reads in progress
-    bool closing;        // closed while reads were in progress
+    Py_ssize_t readers;  // uses in progress
+    bool closing;        // closed while uses were in progress
+    bool opening;        // __init__ is opening it (with the interpreter lock released)
 };
 
 void releaseArchive(ArchiveObject* a) {
@@ -542,9 +546,28 @@ PyObject* fileSystemPath(PyObject* path) {
     return encoded;
 }
 
+// A volume's buffer taken for an archive being opened, given back unless
+// the archive keeps it.
+struct VolumeBuffer {
+    PyObject* object = nullptr;
+    Py_buffer view{};
+    bool held = false;
+    VolumeBuffer() = default;
+    VolumeBuffer(const VolumeBuffer&) = delete;
+    VolumeBuffer& operator=(const VolumeBuffer&) = delete;
+    ~VolumeBuffer() {
+        if (held) PyBuffer_Release(&view);
+        Py_XDECREF(object);
+    }
+};
+
 // Archive(map_path, map_bytes, volume_path, volume_bytes, map_format,
 // volume_format, unpacking, beside): paths as str or None, bytes as any
 // buffer or None. Raises OSError((status, text)) for a refused opening.
+// An object opens once at a time: __init__ on an archive that is open, or
+// being opened, is refused (a closed one may be opened again). The new
+// archive is opened into a local pointer with the interpreter lock
+// released and stored under it, so no reader ever sees it half made.
 int archiveInit(PyObject* self, PyObject* args, PyObject*) {
     PyObject* mapPath = nullptr;
     PyObject* mapBytes = nullptr;
@@ -556,43 +579,58 @@ int archiveInit(PyObject* self, PyObject* args, PyObject*) {
                           &options.volume_format, &options.unpacking, &options.volume_beside_map))
         return -1;
     auto* a = reinterpret_cast<ArchiveObject*>(self);
-    if (a->readers > 0) {
-        PyErr_SetString(PyExc_RuntimeError, "the archive is being read");
-        return -1;
-    }
-    releaseArchive(a);
-    ploxen_status status = PLOXEN_OK;
-    if (mapPath != Py_None) {
-        PyObject* map = fileSystemPath(mapPath);
-        if (map == nullptr) return -1;
-        PyObject* volume = volumePath == Py_None ? nullptr : fileSystemPath(volumePath);
-        if (volumePath != Py_None && volume == nullptr) {
-            Py_DECREF(map);
+    const auto refuseIfOpen = [a] {
+        if (a->archive == nullptr && !a->opening && a->readers == 0) return false;
+        PyErr_SetString(PyExc_RuntimeError, "the archive is open: close it before opening another in its place");
+        return true;
+    };
+    if (refuseIfOpen()) return -1;
+    // Every argument taken before the object is marked: each may run Python
+    // code, which may use this very object.
+    PyObject* map = nullptr;
+    PyObject* volume = nullptr;
+    HeldBuffer mapView;
+    VolumeBuffer held;
+    const bool byPath = mapPath != Py_None;
+    const auto dropPaths = [&] {
+        Py_XDECREF(map);
+        Py_XDECREF(volume);
+    };
+    if (byPath) {
+        if ((map = fileSystemPath(mapPath)) == nullptr) return -1;
+        if (volumePath != Py_None && (volume = fileSystemPath(volumePath)) == nullptr) {
+            dropPaths();
             return -1;
         }
+    } else {
+        if (!takeBuffer(mapBytes, mapView)) return -1;
+        if (volumeBytes != Py_None) {
+            if (PyObject_GetBuffer(volumeBytes, &held.view, PyBUF_SIMPLE) != 0) return -1;
+            held.held = true;
+            Py_INCREF(volumeBytes);
+            held.object = volumeBytes;
+        }
+    }
+    if (refuseIfOpen()) {
+        dropPaths();
+        return -1;
+    }
+    a->opening = true;
+    ploxen_archive* opened = nullptr;
+    ploxen_status status = PLOXEN_OK;
+    if (byPath) {
         const char* mapName = PyBytes_AsString(map);
         const char* volumeName = volume == nullptr ? nullptr : PyBytes_AsString(volume);
-        Py_BEGIN_ALLOW_THREADS status = ploxen_archive_open(mapName, volumeName, &options, &a->archive);
+        Py_BEGIN_ALLOW_THREADS status = ploxen_archive_open(mapName, volumeName, &options, &opened);
         Py_END_ALLOW_THREADS
-        Py_DECREF(map);
-        Py_XDECREF(volume);
+        dropPaths();
     } else {
-        HeldBuffer map;
-        if (!takeBuffer(mapBytes, map)) return -1;
-        const void* volume = nullptr;
-        size_t volumeSize = 0;
-        if (volumeBytes != Py_None) {
-            if (PyObject_GetBuffer(volumeBytes, &a->volumeView, PyBUF_SIMPLE) != 0) return -1;
-            a->volumeHeld = true;
-            Py_INCREF(volumeBytes);
-            a->volumeBytes = volumeBytes;
-            volume = a->volumeView.buf;
-            volumeSize = static_cast<size_t>(a->volumeView.len);
-        }
-        status = ploxen_archive_open_memory(map.data(), map.size(), volume, volumeSize, &options, &a->archive);
+        status = ploxen_archive_open_memory(mapView.data(), mapView.size(), held.held ? held.view.buf : nullptr,
+                                            held.held ? static_cast<size_t>(held.view.len) : 0, &options, &opened);
     }
+    a->opening = false;
     if (status != PLOXEN_OK) {
-        releaseArchive(a);
+        ploxen_archive_close(opened);
         PyObject* error = Py_BuildValue("(is)", static_cast<int>(status), ploxen_status_text(status));
         if (error != nullptr) {
             PyErr_SetObject(PyExc_OSError, error);
@@ -600,25 +638,33 @@ int archiveInit(PyObject* self, PyObject* args, PyObject*) {
         }
         return -1;
     }
+    a->archive = opened;
+    if (held.held) {
+        a->volumeView = held.view;
+        a->volumeHeld = true;
+        a->volumeBytes = held.object;
+        held.held = false;
+        held.object = nullptr;
+    }
     return 0;
 }
 
-ploxen_archive* openArchive(PyObject* self) {
-    auto* a = reinterpret_cast<ArchiveObject*>(self);
-    if (a->archive == nullptr || a->closing) {
-        PyErr_SetString(PyExc_ValueError, "the archive is closed");
-        return nullptr;
-    }
-    return a->archive;
-}
-
-// A read in progress: the archive stays until the last one ends.
-struct ArchiveRead {
+// A use of the open archive in progress: the archive stays until the last
+// one ends. Made after the method's arguments are taken; `archive` is null,
+// with ValueError set, when the archive is closed.
+struct ArchiveUse {
     ArchiveObject* a;
-    explicit ArchiveRead(PyObject* self) : a(reinterpret_cast<ArchiveObject*>(self)) { ++a->readers; }
-    ArchiveRead(const ArchiveRead&) = delete;
-    ArchiveRead& operator=(const ArchiveRead&) = delete;
-    ~ArchiveRead() {
+    ploxen_archive* archive = nullptr;
+    explicit ArchiveUse(PyObject* self) : a(reinterpret_cast<ArchiveObject*>(self)) {
+        ++a->readers;
+        if (a->archive == nullptr || a->closing)
+            PyErr_SetString(PyExc_ValueError, "the archive is closed");
+        else
+            archive = a->archive;
+    }
+    ArchiveUse(const ArchiveUse&) = delete;
+    ArchiveUse& operator=(const ArchiveUse&) = delete;
+    ~ArchiveUse() {
         if (--a->readers == 0 && a->closing) releaseArchive(a);
     }
 };
@@ -639,7 +685,8 @@ PyObject* archiveClosed(PyObject* self, PyObject*) {
 
 // layout() -> (map_format, volume_format, unpacking, detected, entry_length, volume_name, has_volume)
 PyObject* archiveLayout(PyObject* self, PyObject*) {
-    ploxen_archive* archive = openArchive(self);
+    ArchiveUse use(self);
+    ploxen_archive* archive = use.archive;
     if (archive == nullptr) return nullptr;
     ploxen_layout l{};
     l.struct_size = sizeof l;
@@ -654,7 +701,8 @@ PyObject* archiveLayout(PyObject* self, PyObject*) {
 
 // directories() -> [(type, offset, length, first_entry, entry_count, hole_bytes)]
 PyObject* archiveDirectories(PyObject* self, PyObject*) {
-    ploxen_archive* archive = openArchive(self);
+    ArchiveUse use(self);
+    ploxen_archive* archive = use.archive;
     if (archive == nullptr) return nullptr;
     const size_t count = ploxen_archive_directory_count(archive);
     PyObject* list = PyList_New(static_cast<Py_ssize_t>(count));
@@ -676,7 +724,8 @@ PyObject* archiveDirectories(PyObject* self, PyObject*) {
 
 // entry_count() -> the number of entries the map lists
 PyObject* archiveEntryCount(PyObject* self, PyObject*) {
-    ploxen_archive* archive = openArchive(self);
+    ArchiveUse use(self);
+    ploxen_archive* archive = use.archive;
     if (archive == nullptr) return nullptr;
     return PyLong_FromSize_t(ploxen_archive_entry_count(archive));
 }
@@ -686,7 +735,8 @@ PyObject* archiveEntryCount(PyObject* self, PyObject*) {
 PyObject* archiveEntry(PyObject* self, PyObject* args) {
     Py_ssize_t index = 0;
     if (!PyArg_ParseTuple(args, "n", &index)) return nullptr;
-    ploxen_archive* archive = openArchive(self);
+    ArchiveUse use(self);
+    ploxen_archive* archive = use.archive;
     if (archive == nullptr) return nullptr;
     ploxen_entry e{};
     e.struct_size = sizeof e;
@@ -702,7 +752,8 @@ PyObject* archiveFind(PyObject* self, PyObject* args) {
     unsigned int type = 0;
     unsigned int id = 0;
     if (!PyArg_ParseTuple(args, "II", &type, &id)) return nullptr;
-    ploxen_archive* archive = openArchive(self);
+    ArchiveUse use(self);
+    ploxen_archive* archive = use.archive;
     if (archive == nullptr) return nullptr;
     size_t index = 0;
     if (type > 255 || id > 65535 ||
@@ -715,7 +766,8 @@ PyObject* archiveFind(PyObject* self, PyObject* args) {
 PyObject* archiveHeader(PyObject* self, PyObject* args) {
     Py_ssize_t index = 0;
     if (!PyArg_ParseTuple(args, "n", &index)) return nullptr;
-    ploxen_archive* archive = openArchive(self);
+    ArchiveUse use(self);
+    ploxen_archive* archive = use.archive;
     if (archive == nullptr) return nullptr;
     ploxen_entry_header h{};
     h.struct_size = sizeof h;
@@ -728,17 +780,15 @@ PyObject* archiveHeader(PyObject* self, PyObject* args) {
 PyObject* archiveRead(PyObject* self, PyObject* args) {
     Py_ssize_t index = 0;
     if (!PyArg_ParseTuple(args, "n", &index)) return nullptr;
-    ploxen_archive* archive = openArchive(self);
+    ArchiveUse use(self);
+    ploxen_archive* archive = use.archive;
     if (archive == nullptr) return nullptr;
     ploxen_entry_read read{};
     read.struct_size = sizeof read;
     void* buffer = nullptr;
     ploxen_status status = PLOXEN_OK;
-    {
-        ArchiveRead reading(self);
-        Py_BEGIN_ALLOW_THREADS status = ploxen_entry_read_alloc(archive, static_cast<size_t>(index), &buffer, &read);
-        Py_END_ALLOW_THREADS
-    }
+    Py_BEGIN_ALLOW_THREADS status = ploxen_entry_read_alloc(archive, static_cast<size_t>(index), &buffer, &read);
+    Py_END_ALLOW_THREADS
     PyObject* bytes = PyBytes_FromStringAndSize(buffer != nullptr ? static_cast<const char*>(buffer) : "",
                                                 static_cast<Py_ssize_t>(buffer != nullptr ? read.produced : 0));
     ploxen_free(buffer);
@@ -751,19 +801,17 @@ PyObject* archiveReadInto(PyObject* self, PyObject* args) {
     Py_ssize_t index = 0;
     PyObject* target = nullptr;
     if (!PyArg_ParseTuple(args, "nO", &index, &target)) return nullptr;
-    ploxen_archive* archive = openArchive(self);
-    if (archive == nullptr) return nullptr;
     HeldBuffer out;
     if (!takeBuffer(target, out, PyBUF_WRITABLE)) return nullptr;
+    ArchiveUse use(self);
+    ploxen_archive* archive = use.archive;
+    if (archive == nullptr) return nullptr;
     ploxen_entry_read read{};
     read.struct_size = sizeof read;
     ploxen_status status = PLOXEN_OK;
-    {
-        ArchiveRead reading(self);
-        Py_BEGIN_ALLOW_THREADS status =
-            ploxen_entry_read_into(archive, static_cast<size_t>(index), out.view.buf, out.size(), &read);
-        Py_END_ALLOW_THREADS
-    }
+    Py_BEGIN_ALLOW_THREADS status =
+        ploxen_entry_read_into(archive, static_cast<size_t>(index), out.view.buf, out.size(), &read);
+    Py_END_ALLOW_THREADS
     return Py_BuildValue("(inI)", static_cast<int>(status), static_cast<Py_ssize_t>(read.produced), read.unpacked_size);
 }
 
@@ -796,19 +844,25 @@ PyType_Spec archiveSpec = {"ploxen._ploxen.Archive", sizeof(ArchiveObject), 0, P
 PyObject* judge(PyObject*, PyObject* args) {
     PyObject* mapPath = nullptr;
     PyObject* mapBytes = nullptr;
-    PyObject* volumes = nullptr;
     ploxen_archive_options fixed{};
     fixed.struct_size = sizeof fixed;
-    if (!PyArg_ParseTuple(args, "OOO!iii", &mapPath, &mapBytes, &PyList_Type, &volumes, &fixed.map_format,
+    PyObject* given = nullptr;
+    if (!PyArg_ParseTuple(args, "OOO!iii", &mapPath, &mapBytes, &PyList_Type, &given, &fixed.map_format,
                           &fixed.volume_format, &fixed.unpacking))
         return nullptr;
-    const Py_ssize_t count = PyList_Size(volumes);
+    // A copy of the list: turning an item into a path or a buffer runs
+    // Python code, which may change the caller's list under the loop.
+    PyObject* volumes = PySequence_Tuple(given);
+    if (volumes == nullptr) return nullptr;
+    const Py_ssize_t count = PyTuple_Size(volumes);
     const bool byPath = mapPath != Py_None;
     // Paths as the file system takes them, or the buffers, held until the end.
     PyObject* mapName = byPath ? fileSystemPath(mapPath) : nullptr;
-    if (byPath && mapName == nullptr) return nullptr;
     HeldBuffer map;
-    if (!byPath && !takeBuffer(mapBytes, map)) return nullptr;
+    if ((byPath && mapName == nullptr) || (!byPath && !takeBuffer(mapBytes, map))) {
+        Py_DECREF(volumes);
+        return nullptr;
+    }
     const size_t n = static_cast<size_t>(count);
     auto* names = static_cast<PyObject**>(std::calloc(n + 1, sizeof(PyObject*)));
     auto* held = static_cast<Py_buffer*>(std::calloc(n + 1, sizeof(Py_buffer)));
@@ -819,7 +873,7 @@ PyObject* judge(PyObject*, PyObject* args) {
     bool ok = names != nullptr && held != nullptr && paths != nullptr && bytes != nullptr && sizes != nullptr;
     if (!ok) PyErr_NoMemory();
     for (; ok && taken < n; ++taken) {
-        PyObject* item = PyList_GetItem(volumes, static_cast<Py_ssize_t>(taken));
+        PyObject* item = PyTuple_GetItem(volumes, static_cast<Py_ssize_t>(taken));
         if (byPath) {
             names[taken] = fileSystemPath(item);
             ok = names[taken] != nullptr;
@@ -863,6 +917,7 @@ PyObject* judge(PyObject*, PyObject* args) {
     std::free(bytes);
     std::free(sizes);
     Py_XDECREF(mapName);
+    Py_DECREF(volumes);
     return result;
 }
 

@@ -245,3 +245,60 @@ def test_what_is_wrong_is_said_at_open(tmp_path):
     os.remove(tmp_path / "reszeb.000")
     with pytest.raises(ploxen.Error, match="no volume beside"):
         ploxen.Archive(str(tmp_path / "resource.map"))
+
+
+@pytest.mark.skipif(sys.version_info < (3, 12), reason="__buffer__ in Python code came with 3.12")
+def test_a_buffer_that_closes_the_archive_reads_nothing_freed():
+    # The buffer's conversion runs Python code before the read starts: a
+    # close() there must leave the read nothing to run on but a refusal.
+    map_bytes, volume = build_archive(32, 32, "lzs", False)
+    archive = ploxen.Archive(map_bytes, volume)
+    size = archive.header(0).unpacked_size
+
+    class Closing:
+        def __buffer__(self, flags):
+            archive.close()
+            return memoryview(bytearray(size))
+
+    with pytest.raises(ValueError, match="closed"):
+        archive.read_into(0, Closing())
+    assert archive.closed
+
+
+def test_arguments_that_close_the_archive_or_change_the_candidates():
+    import ploxen._ploxen as native
+    map_bytes, volume = build_archive(32, 32, "lzs", False)
+
+    # An index whose conversion closes the archive: refused, never read.
+    inner = native.Archive(None, map_bytes, None, volume, 0, 0, 0, 0)
+
+    class ClosingIndex:
+        def __index__(self):
+            inner.close()
+            return 0
+
+    for call in (lambda: inner.read(ClosingIndex()), lambda: inner.header(ClosingIndex()),
+                 lambda: inner.entry(ClosingIndex()), lambda: inner.read_into(ClosingIndex(), bytearray(4096))):
+        with pytest.raises(ValueError, match="closed"):
+            call()
+        inner = native.Archive(None, map_bytes, None, volume, 0, 0, 0, 0)
+
+    # A candidate whose path shortens the list being read.
+    candidates = []
+
+    class Shrinking:
+        def __fspath__(self):
+            candidates.clear()
+            return "no-such-volume.000"
+
+    candidates[:] = [Shrinking(), "also-missing.000", "missing-too.000"]
+    status, *found = native.judge(os.path.join(SAMPLES, "gen32", "resource.map"), None, candidates, 0, 0, 0)
+    assert status == 0 and found[4] == 2  # verdict: no volume among them
+
+    # An open archive is not opened again in its place; a closed one may be.
+    with pytest.raises(RuntimeError, match="open"):
+        inner.__init__(None, map_bytes, None, volume, 0, 0, 0, 0)
+    assert inner.read(0)[0] == 0
+    inner.close()
+    inner.__init__(None, map_bytes, None, volume, 0, 0, 0, 0)
+    assert inner.read(0)[0] == 0
