@@ -1,5 +1,7 @@
+import gc
 import io
 import shutil
+import sys
 
 import pytest
 
@@ -52,11 +54,19 @@ def test_modes_and_closed_files(tmp_path):
 def test_arguments_are_checked_before_a_file_is_touched(tmp_path):
     target = tmp_path / "kept.imp"
     target.write_bytes(b"what was there")
-    for wrong in ({"level": 0}, {"literals": "ascii"}, {"dictionary": 3000}, {"format": "zip"},
-                  {"encoding": "utf-8"}):
-        with pytest.raises(ValueError):
-            ploxen.open(target, "wb", **wrong)
-        assert target.read_bytes() == b"what was there"
+    # The refused objects are closed by the collector without an error.
+    unraisable = []
+    previous, sys.unraisablehook = sys.unraisablehook, unraisable.append
+    try:
+        for wrong in ({"level": 0}, {"literals": "ascii"}, {"dictionary": 3000}, {"format": "zip"},
+                      {"encoding": "utf-8"}, {"mode": "rw"}):
+            with pytest.raises(ValueError):
+                ploxen.open(target, **{"mode": "wb", **wrong})
+            assert target.read_bytes() == b"what was there"
+        gc.collect()
+    finally:
+        sys.unraisablehook = previous
+    assert [str(u.exc_value) for u in unraisable] == []
     with pytest.raises(ValueError):
         ploxen.open(tmp_path / "new.imp", "wb", format="zip")
     assert not (tmp_path / "new.imp").exists()

@@ -438,6 +438,10 @@ class PloxenFile(io.BufferedIOBase):
     def __init__(self, file: Union[PathLike, IO[bytes]], mode: str = "rb", *, format: str = "dcl",
                  level: int = 6, literals: str = "plain", dictionary: int = 4096) -> None:
         super().__init__()
+        # What close() reads, set first: a refused call leaves an object
+        # that the collector still closes.
+        self._reading = True
+        self._owned = False
         if mode not in ("r", "rb", "w", "wb", "x", "xb", "a", "ab"):
             raise ValueError(f"invalid mode: {mode!r}")
         # Every argument is checked before the file system is touched: a
