@@ -78,6 +78,21 @@ int main(int argc, char** argv) {
         for (bool coded : {false, true})
             for (int k : {4, 5, 6}) writeSeed(root + "/dcl", decoderSeed(dclImplode(data, coded, k), data.size()));
     }
+    // Streams long enough for the streaming unpacker to write straight into
+    // the caller's output, copy across its window's edge and slide its
+    // window (which happens every 128 KiB), each cut several ways.
+    for (const Bytes& data : {textLikeBytes(40000, 11), repetitiveBytes(300000, 12), textLikeBytes(400000, 13)}) {
+        const Bytes lzs = lzsEncode(data);
+        const Bytes dcl = dclImplode(data, false, 6);
+        const Bytes coded = dclImplode(data, true, 4);
+        for (const uint8_t cut : {0x02, 0x7E, 0xC4}) {
+            for (const Bytes* stream : {&lzs, &dcl, &coded}) {
+                Bytes seed = {static_cast<uint8_t>(stream == &lzs ? cut : cut | 1), static_cast<uint8_t>(cut * 3)};
+                seed.insert(seed.end(), stream->begin(), stream->end());
+                writeSeed(root + "/stream", seed);
+            }
+        }
+    }
 
     for (int generation : {1, 32}) {
         ArchiveBuilder b;

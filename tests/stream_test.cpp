@@ -191,6 +191,50 @@ TEST(Stream, LzsMatchesTheWholeBufferDecoder) {
     }
 }
 
+// Room just below, at and just above the sizes where the unpacker turns to
+// writing straight into the caller's output, on every call: the same
+// bytes, and nothing written past what each call says it produced, in the
+// room or in the canary bytes after it.
+TEST(Stream, RoomAroundTheDirectThresholdsIsWrittenOnlyAsFarAsProduced) {
+    constexpr size_t kCanary = 64;
+    constexpr uint8_t kFill = 0x5A;
+    const Bytes text = test::textLikeBytes(300000, 4);
+    const Bytes repeats = test::repetitiveBytes(300000, 5);
+    const std::vector<std::pair<Codec, Bytes>> streams = {
+        {Codec::Lzs, test::lzsEncode(text)},
+        {Codec::Lzs, test::lzsEncode(repeats)},
+        {Codec::Dcl, test::dclImplode(text, false, 6)},
+        {Codec::Dcl, test::dclImplode(repeats, true, 4)},
+    };
+    for (const auto& [format, packed] : streams) {
+        const Outcome reference = whole(format, packed);
+        for (const size_t threshold : {kDirectOutputAtLeast, kDclHistory + kDirectOutputAtLeast}) {
+            for (const size_t room : {threshold - 1, threshold, threshold + 1}) {
+                SCOPED_TRACE(std::to_string(static_cast<int>(format)) + ", room " + std::to_string(room));
+                UnpackerHandle unpacker;
+                ASSERT_EQ(createUnpacker(format, unpacker), Status::Ok);
+                Bytes output;
+                size_t taken = 0;
+                Bytes buffer;
+                for (int calls = 0; calls < 10000; ++calls) {
+                    buffer.assign(room + kCanary, kFill);
+                    const StreamStep step = unpackStream(*unpacker, packed.data() + taken, packed.size() - taken,
+                                                         buffer.data(), room, true);
+                    ASSERT_LE(step.produced, room);
+                    for (size_t at = step.produced; at < buffer.size(); ++at)
+                        ASSERT_EQ(buffer[at], kFill) << "written at " << at << " of " << room << " after "
+                                                     << step.produced << " produced";
+                    taken += step.consumed;
+                    output.insert(output.end(), buffer.begin(), buffer.begin() + static_cast<long>(step.produced));
+                    if (step.finished) break;
+                }
+                EXPECT_EQ(output.size(), reference.output.size());
+                EXPECT_TRUE(output == reference.output);
+            }
+        }
+    }
+}
+
 // A whole stream ends as soon as its last byte is given, without the
 // caller saying that no input follows (as a caller that feeds a file it
 // does not know the end of must): its last items and end marker are

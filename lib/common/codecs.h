@@ -93,6 +93,15 @@ struct StreamStep {
 StreamStep unpackStream(Unpacker& unpacker, const uint8_t* input, size_t inputSize, uint8_t* output,
                         size_t outputSize, bool lastInput) noexcept;
 
+// Where the unpacker changes its way: with at least kDirectOutputAtLeast
+// bytes of the caller's room left it decodes straight into the caller's
+// output (a DCL stream once that output also holds the kDclHistory bytes
+// a copy may reach back); with less, into its window, copied out after.
+// Named here so that tests and fuzzing can aim at both sides of it.
+constexpr size_t kDclHistory = 4096;          // the farthest a DCL copy reaches back: 6 low bits
+constexpr size_t kLzsHistory = 2048;          // the farthest an LZS copy reaches back: 11 bits of offset
+constexpr size_t kDirectOutputAtLeast = 16 * 1024;
+
 struct StreamTotals {
     uint64_t consumed = 0;  // stream bytes read so far; once finished, where the stream stopped
     uint64_t produced = 0;  // bytes of output so far

@@ -35,14 +35,13 @@
 namespace ploxen::core {
 namespace {
 
-constexpr size_t kHistory = 4096;          // the farthest a copy reaches back: DCL with 6 low bits
-constexpr size_t kLzsHistory = 2048;       // the farthest an LZS copy reaches back: 11 bits of offset
+constexpr size_t kHistory = kDclHistory;  // the farthest any copy reaches back
 constexpr size_t kWindowSpan = 128 * 1024;  // decoded between two slides
 constexpr size_t kInputSpan = 64 * 1024;    // staged input
 constexpr size_t kItemBytes = 8;            // an item's bits always lie in the 8 bytes from its first
 constexpr size_t kDclRoom = 519;            // the longest DCL copy, plus one
 constexpr size_t kLzsRoom = 23;             // the longest LZS copy with a one-group length, plus one
-constexpr size_t kDirectAtLeast = 16 * 1024;  // the caller's room worth decoding straight into
+constexpr size_t kDirectAtLeast = kDirectOutputAtLeast;  // the caller's room worth decoding straight into
 
 }  // namespace
 
