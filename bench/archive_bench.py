@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """Whole-run benchmark: times listing, saving one entry near the end and
 saving every entry of large archives, each beside the same archive with every
 entry stored (the I/O floor), and reports the peak memory of each run.

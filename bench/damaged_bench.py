@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """Damaged-archive benchmark: what archives whose headers claim more than the
 volume holds cost in time, peak memory and disk.
 

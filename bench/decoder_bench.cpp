@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Throughput of the two decoders in bytes of output per second, beside a
 // plain memcpy of the same size and zlib's inflate of the same data packed
 // by zlib at level 6. Run: build/bench/decoder_bench

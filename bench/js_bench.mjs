@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The JavaScript package against the native program: explode of an 8 MiB
 // DCL stream of mixed text and machine code, in Node, beside
 // `ploxen-stream explode` of the same stream as a whole process, and the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Two builds of the package in one process, called in turn on the
 // benchmarks' 8 MiB stream: the module's DCL decoder alone
 // (`ploxen_dcl_explode` with input and output already in each module's

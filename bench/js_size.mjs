@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // What a browser downloads: the package's JavaScript with its WebAssembly
 // module (base64 inside src/wasm.js), and the page built into one file,
 // each gzipped; fails above the 250 KB budget.

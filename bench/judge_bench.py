@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """Judging an archive's settings against reading every entry: the cost of
 opening an archive with nothing given, on the benchmark archives (3617
 entries of generation 1, 3000 of generation 32 with LZS), through the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Writes a large archive for the whole-run benchmark.
 // Usage: make_bench_archive <dir> <gen1|gen1-small|gen32-lzs|gen32-dcl> <packed|stored>
 //   gen1       generation 1: stored and DCL entries (volume below 32 MiB, the

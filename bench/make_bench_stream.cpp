@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Writes DCL streams for the stream benchmark (bench/stream_bench.py).
 // Usage:
 //   make_bench_stream archive <dir>   <dir>/text.imp, a 4 MiB stream of text-like

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The benchmarks' 8 MiB of mixed data: half text (Python's standard
 // library sources), half machine code (the system's programs), interleaved
 // in 256 KiB pieces.

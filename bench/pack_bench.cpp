@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The packers on several kinds of data: the size and speed of every level,
 // literal mode and dictionary size, beside zlib's levels 1, 6 and 9 and
 // beside an exact optimal parse of each format.

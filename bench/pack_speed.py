@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """Whole-process packing speed: ploxen-stream implode and lzs-pack at the
 default level and at -9, beside gzip -1 and gzip -9, on the same input file
 in the same run (medians of alternated runs).

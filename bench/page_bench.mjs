@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The page in headless Chromium, timed as a user meets it: how long the
 // page's own thread goes without answering (a 10 ms heartbeat's longest gap,
 // and the longest task Chromium's long-task observer reports) while

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """The Python package's speed, beside the programs and the standard library:
   - one-shot ploxen.explode() of an 8 MiB DCL stream of mixed text and
     executables (the Python library's own sources and a compiler's machine

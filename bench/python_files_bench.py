@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """The Python package's costs that must stay linear, beside the standard
 library:
   - Unpacker.decompress(b"", max_length=1 MiB) over a 256 MiB output given

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """Stream benchmark, whole process:
   - `ploxen-stream explode` of a 4 MiB DCL stream beside `ploxen` saving the
     same stream from an archive (medians of alternated runs);

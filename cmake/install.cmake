@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Installation, in three parts that become the three Debian packages:
 #   program      the ploxen program and its manual page
 #   runtime      the shared library

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Packages, made by cpack in the build folder: for Linux the Debian
 # packages ploxen, libploxen1 and libploxen-dev, for the processor the build
 # is for; for Windows one ZIP.

@@ -1,3 +1,5 @@
+/* SPDX-FileCopyrightText: 2026 The ploxen authors
+ * SPDX-License-Identifier: MIT */
 /* Lists an archive with libploxen's C interface and saves one entry.
  * Usage: list_and_save_c <map> <volume> [entry number, from 1]
  * Build: cc list_and_save.c $(pkg-config --cflags --libs ploxen)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Input layout of the decoder fuzz targets: two bytes give the output size
 // (little-endian, so up to 65535 bytes), the rest is the packed stream.
 #pragma once

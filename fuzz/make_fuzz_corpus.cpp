@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Writes seed corpora for the fuzz targets from the test encoders:
 //   <dir>/lzs  LZS streams     <dir>/dcl  implode streams
 //   <dir>/run  whole archives (map and volume) of both generations

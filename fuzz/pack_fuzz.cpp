@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The packers on any input with any options: the stream stays within the
 // bound, unpacks to the input, and packing it in pieces gives the same
 // bytes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The whole run, from a map and a volume given as bytes, through the same
 // entry point as the command line.
 //

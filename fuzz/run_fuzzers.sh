@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets with clang, writes their seed corpora, replays the
 # kept regression inputs and every seed, then fuzzes each target for the
 # given time (0: replay only).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The streaming decoders against the whole-buffer ones on any input and any
 // way of cutting it.
 //

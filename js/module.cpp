@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The module's own code: a table of the C interface's struct layouts, so
 // that the JavaScript side reads and writes fields where this compiler put
 // them instead of where someone counted them. Its other exports are the C

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """Builds the ploxen extension with libploxen inside it, from the library's
 own sources: the source list and the version are read from the CMake build
 (lib/CMakeLists.txt and the top CMakeLists.txt), so the two never differ."""

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # The promise to 1.0 callers, checked by abidiff (Debian's abigail-tools):
 # the shared library of the commit that declared 1.0.0 and this one, both
 # built with debugging information, differ by added functions alone, none

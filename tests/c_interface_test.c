@@ -1,3 +1,5 @@
+/* SPDX-FileCopyrightText: 2026 The ploxen authors
+ * SPDX-License-Identifier: MIT */
 /* The C interface, from C: every call on real cases, the shipped samples
  * included. Usage: c_interface_test <source dir> */
 #include <stdint.h>

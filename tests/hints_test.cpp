@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The hints on standard error: each from a small archive that shows the
 // mistake, none on sound archives read with the right switches, and
 // standard output the same with or without them.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Damaged and hostile archives run through the program: whatever the bytes,
 // the run ends normally, lists the whole map, writes only the expected files
 // and leaves the archive as it was. Under the sanitizer build the program is

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Installs the build into a scratch prefix and checks what lands there: the
 # program, which lists the sample archive; a manual page that renders
 # without warnings; and the library, through the two examples built against

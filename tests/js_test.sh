@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # The JavaScript package: the library built for WebAssembly, then the
 # package's Node tests (node --test), which compare archive reads with this
 # build's program and install the `npm pack` tarball into an empty project;

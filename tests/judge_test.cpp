@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Judging an archive's settings: every well-formed layout is found and
 // then reads every entry clean; every damaged pair is said to be damaged,
 // never called clean.

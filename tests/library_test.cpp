@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The library's C++ interface on its own, without the program: opening,
 // the index of a map, reading entries, and every status a call returns.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Writes the two small sample archives shipped in samples/:
 //   gen1/resource.map + gen1/resource.000   generation 1, stored and DCL entries
 //   gen32/resource.map + gen32/reszeb.000   generation 32, stored and LZS entries

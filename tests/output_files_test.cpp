@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The programs' output guard, driven directly in a child process that a
 // signal then ends: what the handler removes, and what it must leave.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The packers: every level, literal mode and dictionary size round trips
 // through the decoders; the streams are strictly valid (checked by a
 // reader of our own that knows nothing of the packer); the streaming form

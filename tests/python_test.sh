@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # The Python package, installed as the README says into a fresh virtual
 # environment in the build folder (no download: the build tools come from
 # the system), then its pytest tests, which compare the archive reader with

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # The Python package's one wheel (cp311-abi3) on every CPython it claims:
 # Debian's 3.11, and the 3.12 and 3.13 that pyenv built on this machine
 # (Debian has no packages of those). Each gets a fresh virtual environment

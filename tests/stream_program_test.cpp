@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // ploxen-stream as a user runs it: files and pipes, prefixes, existing
 // outputs, damaged streams and what it says about them.
 #include <gtest/gtest.h>

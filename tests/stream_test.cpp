@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The streaming decoders against the whole-buffer ones: for every way of
 // cutting the input (and the output room), the same bytes, the same status
 // and the same stopping point.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Several threads read one open archive and decode streams at once; every
 // result matches the one a single thread gets. Run under ThreadSanitizer
 // in CI.

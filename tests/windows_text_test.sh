@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # The text files of the Windows ZIP: every line ends in CR LF, and no word
 # is broken across lines with a hyphen.
 # Usage: windows_text_test.sh <file>...

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Builds the page into one HTML file, its script, the ZIP library and the
 // WebAssembly module inlined, so that it works from any static host and
 // when opened straight from disk.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Builds the three Debian packages (ploxen, libploxen1, libploxen-dev) for
 # one architecture the way Debian builds its own: the programs linked with
 # the shared library, so that a fix to libploxen1 reaches them, and

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Run by cpack after it has made the packages, for what cpack can't say:
 # - For a package that holds a shared library cpack writes postinst and
 #   postrm scripts that call ldconfig; Debian runs ldconfig through the

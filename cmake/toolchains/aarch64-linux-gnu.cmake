@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Cross-builds for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu. The
 # programs are linked statically so that qemu-aarch64 runs them (tests
 # included) without an ARM64 system root.

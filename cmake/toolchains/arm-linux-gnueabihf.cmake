@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Cross-builds for 32-bit ARM Linux (armhf: ARMv7 with hardware floating
 # point, as Debian's handhelds and small boards run) with Debian's
 # g++-arm-linux-gnueabihf. The programs are linked statically so that

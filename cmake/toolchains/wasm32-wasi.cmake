@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # WebAssembly with Debian's clang, wasi-libc and wasm32 libc++ (packages
 # clang, wasi-libc, libc++-dev-wasm32, libclang-rt-dev-wasm32). Builds the
 # library and the module the JavaScript package loads (js/), nothing else:

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # Cross-builds for 64-bit Windows with Debian's g++-mingw-w64-x86-64. The
 # programs are linked statically, so ploxen.exe needs no DLL beside it; wine
 # runs them here, tests included.

@@ -1,3 +1,5 @@
+/* SPDX-FileCopyrightText: 2026 The ploxen authors
+ * SPDX-License-Identifier: MIT */
 /* Marks the functions the library exports. Users of the static library
  * define PLOXEN_STATIC (the CMake and pkg-config files do it for them). */
 #ifndef PLOXEN_EXPORT_H

@@ -1,3 +1,5 @@
+/* SPDX-FileCopyrightText: 2026 The ploxen authors
+ * SPDX-License-Identifier: MIT */
 /* libploxen, the C interface (C99): reads a game engine's two-file resource
  * archive, generations 1 and 32 (a map that indexes resources by type and
  * id, a volume that holds each behind a short header, stored or packed),

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // libploxen, the C++ interface (C++17): a thin layer over the C interface
 // (ploxen.h), inline in this header, so that a program built with any C++
 // compiler and standard library can use it with the shared library, which

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Builds the WebAssembly module with CMake (clang's wasm32-wasi target) and
 // writes src/wasm.js, which holds it as base64 so that the package loads
 // the same way in Node, in browsers, in bundlers and from a file:// page.

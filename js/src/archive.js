@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Archives from bytes: the map and the volume as Uint8Arrays, the directory
 // and entries listed at opening, entries read one at a time, and the hints
 // the library's judging rules give once entries were read.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // One-shot packing and unpacking of whole buffers, and the same as Web
 // Streams that hold no more than a few hundred KiB whatever the stream's size.
 import {

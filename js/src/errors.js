@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The package's errors: each carries the library's status, and an error
 // from a damaged stream carries the bytes decoded before the damage.
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Types of the ploxen package: the library built for WebAssembly.
 
 /** The library's status numbers. */

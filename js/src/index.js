@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // ploxen for JavaScript: the library, built for WebAssembly, for Node 18+
 // and browsers. Everything works on Uint8Arrays; nothing leaves the machine.
 import { c, cString } from './module.js';

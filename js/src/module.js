@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The WebAssembly module and what every part of the package needs to talk
 // to it: memory in and out, the C structs' fields, and the errors a status
 // becomes. The module is compiled once, when the package is imported; it is

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // What the tests share: sample data, a small archive builder and the
 // shipped samples, and the native program where the run names it.
 import { execFileSync } from 'node:child_process';

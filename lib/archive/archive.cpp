@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Opening an archive from files or from memory, and what an open archive
 // tells about itself.
 #include <algorithm>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Reading a resource archive: a map that indexes the resources by type and
 // id, and a volume that holds each resource behind a short header, stored
 // or packed. Two generations of the layout exist, numbered 1 and 32.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // What an open archive holds: its settings, its directories and entries as
 // read from the map at opening, and where its volume's bytes come from.
 // Nothing in it changes after opening.

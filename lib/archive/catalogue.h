@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The resource types: a display name and a file extension for each
 // directory type byte, and what a saved resource is named and headed with.
 // The byte is used whole, top bit included, because the two archive

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Reading one entry: its volume header, the packed bytes the volume holds,
 // and its bytes copied or decoded.
 //

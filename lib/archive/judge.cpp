@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Judging an archive's settings before it is opened: the map format, the
 // volume format, the unpacking mode and which of several files is the
 // volume, from what each combination reads. A wrong setting reads as

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The rules that judge an archive's settings from what it shows. Each rule
 // needs a clear majority and, where entries are counted, at least three of
 // them, so that one odd entry never points the wrong way.

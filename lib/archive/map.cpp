@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The map: a header of directory descriptors, then one directory of
 // fixed-size entries per resource type.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The C interface: the library's one stable face, over its C++ core. Nothing
 // here throws (the core's functions are all noexcept), and every struct
 // crosses by the size its caller states, so that structs can grow.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Memory the library owns, taken without exceptions. Every allocation can
 // fail, and a failure becomes the status NoMemory at the call that asked:
 // the library is built without exceptions where the C++ run-time has none

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Little-endian reads, in one place. Every multi-byte field of the map, the
 // volume entry headers and the type headers is stored low byte first; the
 // bit readers load eight stream bytes at once as one 64-bit word, put in the

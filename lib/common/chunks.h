@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The hand-over both streaming objects make on every call, the unpacker and
 // the packer alike: bytes they hold go out into the caller's output chunk,
 // and bytes of the caller's input chunk come in to be held, each as far as

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The two formats' decoders and packers, whole-buffer and streaming, on
 // buffers the caller owns.
 //

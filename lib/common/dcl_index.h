@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The three code tables as index tables: the bits a decoder peeks select an
 // entry directly, instead of a walk over the rows. Built at compile time
 // from the rows, so both always agree.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The three fixed prefix codes of the implode format: literals, copy lengths
 // and the high part of copy distances.
 //

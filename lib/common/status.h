@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The outcome of every library call that can fail. No function of the
 // library throws: each reports through a Status, and none prints or exits.
 #pragma once

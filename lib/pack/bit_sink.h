@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Bit writers for the packers, appending whole bytes to a fixed block. DCL
 // streams are written least significant bit first, LZS streams most
 // significant bit first; each keeps its partial byte between calls.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // What each format's items cost in bits and how they are written.
 //
 // DCL (implode): a literal is 0 and 8 plain bits, or 0 and its code from

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Finding earlier copies of the bytes at a position, for both packers.
 //
 // Positions are absolute (counted from the start of the input), so the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The packers. The input is parsed in segments of 64 KiB at fixed offsets,
 // each with the 4 KiB before it as history: a segment is parsed once all
 // its bytes and the two after it are held (or the input has ended), so the

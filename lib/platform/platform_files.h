@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The file operations that differ between operating systems, in one place
 // for the library and the programs alike. This half is the library's:
 // archive files opened for positioned reads, which leave no shared file

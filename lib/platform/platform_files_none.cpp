@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The platform module where there is no file system (WebAssembly): no file
 // opens, so archives come from memory alone, and every file call reports
 // nothing held.

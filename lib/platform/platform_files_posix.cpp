@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The POSIX version of the library's half of the platform module:
 // descriptors and positioned reads.
 #if !defined(_WIN32) && !defined(__wasi__)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The Windows version of the library's half of the platform module:
 // handles, reads at an offset of their own, UTF-16 names.
 #if defined(_WIN32)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The programs' half of the platform module: output files opened by rules
 // that never lose a file the run did not make, and inputs as the C
 // library's streams. The library holds none of it: nothing in it creates,

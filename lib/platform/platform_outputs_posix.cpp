@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The POSIX version of the programs' half of the platform module: outputs
 // opened only after looking at what their names reach.
 #if !defined(_WIN32) && !defined(__wasi__)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The Windows version of the programs' half of the platform module:
 // outputs judged by what their handle is.
 #if defined(_WIN32)

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Explode decoder for the PKWARE Data Compression Library implode format.
 //
 // Stream: byte 0 is the literal mode (0: literals are 8 plain bits, any other

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The walk behind dclLookup: for one peek, the rows of a code table in table
 // order, shortest codes first, each compared with the peek masked to its code
 // length; the first row that matches is the only one, as each table is a

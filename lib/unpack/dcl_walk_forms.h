@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The vector forms of the table walk, inlined into the decoder's item loop
 // built for each instruction set. Internal to the DCL decoder.
 //

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // What the two decoders' item loops share: the record of one run over the
 // output, the pause of a streaming run, and the bound checks and writes of a
 // literal and of a copy once its bits are read. The bit formats differ and

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // LZS decoder: unpacks one LZS stream held in memory.
 //
 // The stream is a string of bits read most significant bit first. Tokens:

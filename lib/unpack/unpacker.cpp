@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The streaming decoders: the same item loops as the whole-buffer decoders,
 // run over an input buffer that holds what the caller has given and not yet
 // decoded, into an output window that keeps the history copies reach back

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // What both programs do with their process and its standard streams: the
 // start-up settings that differ between systems, the arguments and text in
 // UTF-8 on every system, and standard output checked to its end.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The output file a program is writing, guarded against interrupts: Ctrl-C,
 // SIGTERM and SIGHUP (Ctrl-C, Ctrl-Break and a closed console on Windows)
 // first remove the file the run made or emptied, then end the process as

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The command line of ploxen-stream:
 //   ploxen-stream COMMAND [options] [INPUT]
 // COMMAND is explode or lzs-unpack, implode or lzs-pack.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // One run of ploxen-stream: the input read in chunks, through the library's
 // streaming decoder, to the output, in memory that does not grow with the
 // stream.

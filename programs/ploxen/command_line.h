@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Command-line parsing.
 //
 // Switches come in groups: an argument that starts with "/" holds one or more

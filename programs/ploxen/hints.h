@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Hints for a newcomer: after the run (or where it stops early), a few
 // short lines on standard error, each "ploxen: hint: ...", when what the
 // run saw points to a likely mistake, and nothing otherwise. Every rule is

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The listing: every directory and every entry in map order, each entry
 // line ending at the save point, where the entries the dump index selects
 // are saved.

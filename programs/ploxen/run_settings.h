@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The options of one run. The command line fills them; the settings it
 // leaves open are completed from the map when the archive is opened.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The extension behind the ploxen package: thin calls into libploxen's C
 // interface, with the interpreter lock released while the library works.
 // Statuses come back as numbers; the Python layer turns them into

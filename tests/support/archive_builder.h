@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Builds map and volume files of either generation for the tests, the
 // samples and the fuzz corpus.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Bit writers for the test encoders: LZS packs bits most significant first,
 // the implode format least significant first.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // A small LZS encoder for round trips and fixtures.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // A hash-chain match finder shared by the test encoders.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Runs the built program in a scratch directory and captures what it prints.
 #pragma once
 

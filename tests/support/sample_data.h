@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Deterministic test data: text-like, random and highly repetitive bytes.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Files dropped on the page. A dropped folder arrives as an entry to walk;
 // a file as an entry too, but a page opened from disk may be refused the
 // entry's file (Chromium), while the item's own file is given: that one is

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // Bytes as a hex dump: each line an offset, sixteen bytes in hex in two
 // groups of eight, and the same bytes as text, printable ASCII as itself and
 // anything else as a dot.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The page: archives and packed files opened in the browser with the
 // ploxen package. Files are read with the File API and never sent anywhere.
 // This script only draws: the reading, judging, unpacking, packing and

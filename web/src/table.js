@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The entries' table draws only the rows in sight, between two spacer rows
 // that keep the scroll bar true: its cost stays the same for ten entries or
 // millions. Every row has the same height, which the first row drawn tells.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The page's words: counts with their nouns, and the names files are saved under.
 
 /** "1 entry", "2 entries". */

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The page's worker: every step that reads, judges, unpacks, packs or zips
 // runs here, so that the page answers at once whatever the files hold. One
 // worker serves one selection of files, or one packed-file job; the page

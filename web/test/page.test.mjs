@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The ploxen authors
+// SPDX-License-Identifier: MIT
 // The page in real browsers: Debian's Chromium (over CDP) and Firefox ESR
 // (over WebDriver BiDi), headless, driven by puppeteer-core. The page is
 // built and opened from disk (file://), given the shipped samples and built

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """ploxen: a game engine's two-file resource archives, and the LZS and PKWARE
 DCL (implode) formats inside them, over libploxen's C interface.
 

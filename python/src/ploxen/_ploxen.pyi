@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 # The extension's own calls; the package's public names are in __init__.py.
 from typing import Any, Optional
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The ploxen authors
+# SPDX-License-Identifier: MIT
 """A user's script that type-checks under mypy --strict: every mode of
 ploxen.open, and buffers of every kind."""
 import array
