@@ -88,7 +88,7 @@ if(WIN32)
   # For someone at a Command Prompt: a README of its own and the manual as
   # plain text, without hyphenation, both with CR LF line ends.
   find_program(GROFF groff REQUIRED)
-  add_custom_command(OUTPUT ploxen.txt ploxen-stream.txt README.txt
+  add_custom_command(OUTPUT ploxen.txt ploxen-stream.txt README.txt LICENSE.txt THIRD-PARTY.txt
     COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${PROJECT_BINARY_DIR}/ploxen.1 > ploxen-lf.txt
     COMMAND ${CMAKE_COMMAND} -DIN=ploxen-lf.txt -DOUT=ploxen.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
     COMMAND ${GROFF} -man -Tascii -P-cbou -rHY=0 ${PROJECT_BINARY_DIR}/ploxen-stream.1 > ploxen-stream-lf.txt
@@ -96,11 +96,16 @@ if(WIN32)
             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
     COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/doc/README-windows.txt -DOUT=README.txt
             -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/LICENSE -DOUT=LICENSE.txt
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_CURRENT_SOURCE_DIR}/doc/third-party.txt -DOUT=THIRD-PARTY.txt
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
     DEPENDS ${PROJECT_BINARY_DIR}/ploxen.1 ${PROJECT_BINARY_DIR}/ploxen-stream.1 doc/README-windows.txt cmake/crlf.cmake
-    COMMENT "Writing the manuals and the README as Windows text")
-  add_custom_target(windows_text ALL DEPENDS ploxen.txt ploxen-stream.txt README.txt)
+            LICENSE doc/third-party.txt
+    COMMENT "Writing the manuals, the README and the licence as Windows text")
+  add_custom_target(windows_text ALL DEPENDS ploxen.txt ploxen-stream.txt README.txt LICENSE.txt THIRD-PARTY.txt)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/ploxen.txt ${PROJECT_BINARY_DIR}/ploxen-stream.txt
-    DESTINATION . COMPONENT program)
+    ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/THIRD-PARTY.txt DESTINATION . COMPONENT program)
 else()
   # Debian's way: manual pages and changelogs gzipped, reproducibly (-n),
   # and a copyright file and changelog in each package's doc folder.

@@ -197,7 +197,10 @@ TEST(StreamProgram, UsageHelpAndVersion) {
     EXPECT_EQ(r.output.rfind("Usage: ploxen-stream COMMAND [options] [INPUT]\n", 0), 0u);
     r = w.run({"-V"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.output, std::regex("ploxen-stream [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.output;
+    EXPECT_TRUE(std::regex_match(r.output, std::regex("ploxen-stream [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                                                      "Copyright 2026 The ploxen authors\\. Released under the MIT "
+                                                      "licence\\.\n")))
+        << r.output;
 }
 
 TEST(StreamProgram, PacksWhatItUnpacks) {

@@ -29,7 +29,17 @@ async function bundled(entry) {
   return bundle.outputFiles[0].text.replaceAll('</script', '<\\/script');
 }
 const [script, worker] = await Promise.all([bundled('main.js'), bundled('worker.js')]);
-const page = readFileSync(join(here, 'src', 'page.html'), 'utf8').replace('/*WORKER SCRIPT*/', () => worker)
+// The footer: the version, the licence and the notices of the work of
+// others the page holds (its ZIP library, the C library parts in the
+// module), as the npm package ships them.
+const escaped = (text) => text.replaceAll('&', '&amp;').replaceAll('<', '&lt;').replaceAll('>', '&gt;');
+const fromPackage = (name) => readFileSync(join(here, '..', 'js', name), 'utf8');
+const { version } = JSON.parse(fromPackage('package.json'));
+const page = readFileSync(join(here, 'src', 'page.html'), 'utf8')
+  .replace('/*VERSION*/', () => escaped(version))
+  .replace('/*LICENCE*/', () => escaped(fromPackage('LICENSE').trim()))
+  .replace('/*NOTICES*/', () => escaped(fromPackage('THIRD-PARTY.txt').trim()))
+  .replace('/*WORKER SCRIPT*/', () => worker)
   .replace('/*PAGE SCRIPT*/', () => script);
 mkdirSync(dirname(output), { recursive: true });
 writeFileSync(output, page);

@@ -40,6 +40,11 @@ test('npm pack makes a tarball that installs offline into an empty project and w
     const files = execFileSync('tar', ['-tzf', join(work, tarball)], { encoding: 'utf8' }).split('\n');
     assert.ok(files.includes('package/src/wasm.js') && files.includes('package/src/index.d.ts'), files.join(' '));
     assert.ok(!files.some((name) => name.includes('/test/')));
+    // The licence and the notices of the C library parts the module holds.
+    const shipped = (name) => execFileSync('tar', ['-xzOf', join(work, tarball), `package/${name}`], { encoding: 'utf8' });
+    assert.equal(shipped('LICENSE'), readFileSync(join(packageFolder, '..', 'LICENSE'), 'utf8'));
+    assert.equal(shipped('THIRD-PARTY.txt'), readFileSync(join(packageFolder, '..', 'doc', 'third-party.txt'), 'utf8'));
+    assert.equal(JSON.parse(shipped('package.json')).license, 'MIT');
     // CI requires the check; elsewhere it runs once `npm ci` brought TypeScript.
     assert.ok(existsSync(typescript) || process.env.PLOXEN_REQUIRE_JS !== '1', 'TypeScript: run npm ci in js/');
     if (existsSync(typescript)) {

@@ -386,7 +386,8 @@ int runStream(int argc, const char* const* argv) {
         return kExitDone;
     }
     if (options.version) {
-        std::printf("ploxen-stream %s\n", versionText());
+        std::printf("ploxen-stream %s\nCopyright 2026 The ploxen authors. Released under the MIT licence.\n",
+                    versionText());
         return kExitDone;
     }
     console::useBinaryStandardStreams();

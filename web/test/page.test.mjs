@@ -243,6 +243,16 @@ for (const [name, executablePath] of Object.entries(browsers)) {
         });
     }
 
+    test('the footer names the version and the licence, and holds the notices the page carries', async () => {
+      const about = await page.$eval('#about', (p) => p.textContent);
+      assert.equal(about, `ploxen ${ploxen.version}, released under the MIT licence.`);
+      const licence = await page.$eval('#licence', (pre) => pre.textContent);
+      assert.equal(licence, readFileSync(new URL('../../LICENSE', import.meta.url), 'utf8').trim());
+      const notices = await page.$eval('#third-party', (pre) => pre.textContent);
+      assert.equal(notices, readFileSync(new URL('../../doc/third-party.txt', import.meta.url), 'utf8').trim());
+      assert.match(notices, /fflate/);
+    });
+
     test('a damaged entry is marked and offered, the switches reopen, a name met twice gets a suffix', async () => {
       const text = textLike(4000, 2);
       const packed = ploxen.lzsPack(text);
