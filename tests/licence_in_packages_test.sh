@@ -7,7 +7,7 @@
 # Usage: licence_in_packages_test.sh <wheel> <Windows ZIP> <Debian package>...
 set -euo pipefail
 source=$(cd "$(dirname "$0")/.." && pwd)
-wheel=$1 zip=$2
+wheel=$(realpath "$1") zip=$(realpath "$2")
 shift 2
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -31,6 +31,7 @@ for name in LICENSE THIRD-PARTY; do
 done
 
 for deb in "$@"; do
+  deb=$(realpath "$deb")
   package=$(dpkg-deb -f "$deb" Package)
   dpkg-deb --fsys-tarfile "$deb" | tar -xO "./usr/share/doc/$package/copyright" | cmp - "$source/doc/copyright" ||
     fail "$deb: no copyright file, or another"
