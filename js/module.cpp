@@ -102,6 +102,7 @@ const LayoutRow kLayout[] = {
     PLOXEN_FIELD(ploxen_judgement, decodes_tried),
     PLOXEN_FIELD(ploxen_judgement, decodes_failed),
     PLOXEN_FIELD(ploxen_judgement, furthest),
+    PLOXEN_FIELD(ploxen_judgement, read_clean),
     {nullptr, 0, 0},
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "programs/ploxen/hints.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/dcl_encoder.h"
 #include "tests/support/lzs_encoder.h"
@@ -23,6 +24,21 @@ using test::Bytes;
 
 Bytes textOf(const std::string& s) { return {s.begin(), s.end()}; }
 
+// A hinted command starts with the program as it was run: the tests run
+// it by its path (which emulators may show in their own way), so a
+// command's first word, checked to name the program, reads "ploxen" here.
+std::string withProgramAsPloxen(std::string hint) {
+    const std::string lead = "read clean as: ";
+    const size_t at = hint.find(lead);
+    const size_t switches = at == std::string::npos ? at : hint.find(" /m", at);
+    if (switches == std::string::npos) return hint;
+    const std::string program = hint.substr(at + lead.size(), switches - at - lead.size());
+    const std::string name = std::filesystem::path(program).filename().string();
+    EXPECT_TRUE(name == "ploxen" || name == "ploxen.exe" || name == "ploxen.exe\"" || name == "ploxen'")
+        << program;
+    return hint.replace(at + lead.size(), program.size(), "ploxen");
+}
+
 // The lines of standard error, each checked to be a hint.
 std::vector<std::string> hintLines(const test::ProgramResult& result) {
     std::vector<std::string> hints;
@@ -31,7 +47,7 @@ std::vector<std::string> hintLines(const test::ProgramResult& result) {
         const size_t end = result.errors.find('\n', start);
         const std::string line = result.errors.substr(start, end - start);
         EXPECT_EQ(line.rfind("ploxen: hint: ", 0), 0u) << line;
-        hints.push_back(line.substr(std::min<size_t>(line.size(), 14)));
+        hints.push_back(withProgramAsPloxen(line.substr(std::min<size_t>(line.size(), 14))));
         start = end == std::string::npos ? result.errors.size() : end + 1;
     }
     return hints;
@@ -96,8 +112,9 @@ TEST(Hints, WrongMapFormatNamesTheOtherSwitch) {
     test::writeFile(run.dir.file("resource.000"), Bytes(40, 0));
     run.go({"one.map"});
     ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
-    EXPECT_TRUE(anyContains(run.hints, "of a volume that holds 40 ('resource.000'): the volume is cut short or belongs "
-                                       "to another archive, and no setting reads it"))
+    EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' ends at byte 40: 2 of the 7 entries checked lie "
+                                       "inside it and read clean, and the map points up to byte 120: the volume is "
+                                       "cut short or belongs to another archive"))
         << run.result.errors;
     EXPECT_FALSE(anyContains(run.hints, "ploxen /"));
     test::writeFile(run.dir.file("resource.000"), Bytes());
@@ -143,6 +160,7 @@ TEST(Hints, MapPathTakenAsSwitches) {
     EXPECT_TRUE(anyContains(run.hints, "was read as switches, because it starts with /"));
     EXPECT_TRUE(anyContains(run.hints, "(here: resource.map)"));
     // Switches that merely hold a stray value draw no such hint.
+    test::writeFile(run.dir.file("reszeb.000"), b.volume);
     run.go({"/m32", "/h1", "resource.map"});
     EXPECT_EQ(run.result.errors, "");
 }
@@ -293,8 +311,12 @@ TEST(Hints, WrongVolumeFormatNamesTheOtherSwitch) {
         if (*c.hint == '\0') {
             EXPECT_EQ(run.result.errors, "");
         } else {
-            ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
-            EXPECT_EQ(run.hints[0], c.hint);
+            // The files saved under the wrong format are said to be no good,
+            // then the command.
+            ASSERT_EQ(run.hints.size(), 2u) << run.result.errors;
+            EXPECT_EQ(run.hints[0], "5 of the files this run saved did not read clean under its settings: run the "
+                                    "command below in an empty folder, or remove them first");
+            EXPECT_EQ(run.hints[1], c.hint);
         }
     }
 }
@@ -313,7 +335,8 @@ TEST(Hints, FilesThatWereThereBeforeAreCounted) {
     run.go({"resource.map", "-1"});
     ASSERT_EQ(run.hints.size(), 1u) << run.result.errors;
     EXPECT_EQ(run.hints[0], "6 files that were in this folder before the run were replaced (0.scr, 1.scr, 2.scr "
-                            "and 3 more): save into an empty folder to keep what is there");
+                            "and 3 more): files of an earlier run are replaced as they should be; to keep files of "
+                            "your own, save into an empty folder");
     run.go({"resource.map", "2"});
     EXPECT_TRUE(anyContains(run.hints, "1 file that was in this folder before the run was replaced (1.scr)"))
         << run.result.errors;
@@ -380,8 +403,9 @@ TEST(Hints, MapFirstAndTheVolumeBesideIt) {
     test::writeFile(run.dir.file("game/resource.000"), b.volume);
     run.go({"game/resource.map"});
     const std::string beside = std::filesystem::path("game/resource.000").make_preferred().string();
-    EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' could not be opened; of '" + beside + "', '" +
-                                           beside + "' reads as the volume: "))
+    // One file that may be the volume is named once.
+    EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' could not be opened; '" + beside +
+                                           "' reads as the volume: "))
         << run.result.errors;
     EXPECT_TRUE(anyContains(run.hints, "read clean as: ploxen /m1/v1/p1 /n" + beside + " game/resource.map"))
         << run.result.errors;
@@ -472,7 +496,14 @@ TEST(Hints, FollowingTheCommandReadsCleanAndProposesNothingBack) {
             }
             clear();
             run.go(command);
-            EXPECT_EQ(run.result.errors, "") << "after: ploxen " << command[0] << " " << command[1];
+            if (f.damaged) {
+                // A cut volume read as well as it can be: it is said to be
+                // cut, and nothing more is proposed.
+                EXPECT_TRUE(commandIn(run.hints).empty()) << run.result.errors;
+                EXPECT_TRUE(anyContains(run.hints, "lie inside it and read clean")) << run.result.errors;
+            } else {
+                EXPECT_EQ(run.result.errors, "") << "after: ploxen " << command[0] << " " << command[1];
+            }
         }
     }
 }
@@ -507,6 +538,81 @@ TEST(Hints, CommandLineMistakesAndFilesThatCantBeOpened) {
                             "file of the archive");
     EXPECT_TRUE(anyContains(run.hints, "read clean as: ploxen /m3/v3/p3 /nreszeb.000 resource.map"))
         << run.result.errors;
+}
+
+}  // namespace
+}  // namespace ploxen
+
+namespace ploxen {
+namespace {
+
+TEST(Hints, ArgumentsAreQuotedForEachShell) {
+    struct Case {
+        Shell shell;
+        std::string argument;
+        std::string quoted;
+    } cases[] = {
+        {Shell::Posix, "resource.map", "resource.map"},
+        {Shell::Posix, "my game/resource.map", "'my game/resource.map'"},
+        {Shell::Posix, "it's", "'it'\\''s'"},
+        {Shell::Posix, "$HOME;rm", "'$HOME;rm'"},
+        {Shell::Posix, "", "''"},
+        {Shell::Cmd, "C:\\games\\resource.map", "C:\\games\\resource.map"},
+        {Shell::Cmd, "my game\\resource.map", "\"my game\\resource.map\""},
+        {Shell::Cmd, "/nC:\\my game\\", "\"/nC:\\my game\\\\\""},
+        {Shell::Cmd, "a&b", "\"a&b\""},
+        {Shell::Cmd, "(x)", "\"(x)\""},
+        {Shell::Cmd, "", "\"\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quotedForShell(c.argument, c.shell), c.quoted) << c.argument;
+}
+
+// One packed entry read with the wrong unpacking mode is enough for the
+// judgement; the command it gives starts with the program as it was typed
+// and pastes through the shell, in an empty folder, to a clean run.
+TEST(Hints, OneEntryReadWrongGivesACommandThatPastes) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the pasted command runs through /bin/sh";
+#endif
+    if (!test::kAddressSpaceLimits) GTEST_SKIP() << "the pasted command runs the program natively, not emulated";
+    const Bytes data = test::textLikeBytes(70000, 5);
+    ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    b.addPacked(2, 7, test::dclImplode(data, false, 6), static_cast<uint32_t>(data.size()));
+    b.addStored(3, 8, textOf("stored"));
+    Session run;
+    std::filesystem::create_directory(run.dir.file("game"));
+    std::filesystem::create_directory(run.dir.file("out"));
+    test::writeFile(run.dir.file("game/resource.map"), b.map());
+    test::writeFile(run.dir.file("game/reszeb.000"), b.volume);
+    test::ProgramOptions shell;
+    shell.hostProgram = true;
+    shell.workingDirectory = run.dir.path;
+    const test::ProgramResult first = test::runExecutable(
+        "/bin/sh", {"-c", test::shellCommandFor(PLOXEN_EXE) + " /ngame/reszeb.000 game/resource.map -1"}, shell);
+    const std::vector<std::string> lines = hintLines(first);
+    ASSERT_EQ(lines.size(), 2u) << first.errors;
+    EXPECT_EQ(lines[0], "1 of the files this run saved did not read clean under its settings: run the command below "
+                        "in an empty folder, or remove them first");
+    const std::string lead = "read clean as: ";
+    const std::string& hint = first.errors.substr(first.errors.find('\n') + 1);
+    ASSERT_NE(hint.find(lead), std::string::npos) << hint;
+    std::string command = hint.substr(hint.find(lead) + lead.size());
+    command.pop_back();  // its line end
+    // The program as the shell gave it, quoted where it must be.
+    const std::string program = std::filesystem::absolute(PLOXEN_EXE).string();
+    EXPECT_EQ(command, quotedForShell(program, Shell::Posix) + " /m3/v3/p1 /ngame/reszeb.000 game/resource.map -1");
+    // Pasted as printed, from the folder the first run was in, saving into
+    // an empty one.
+    const test::ProgramResult second =
+        test::runExecutable("/bin/sh", {"-c", "cd out && " + command.replace(command.find("/ngame"), 6, "/n../game")
+                                                  .replace(command.find(" game/"), 6, " ../game/")},
+                            shell);
+    EXPECT_EQ(second.errors, "");
+    char name[kOutputFileNameSize];
+    outputFileName(7, 2, name, sizeof name);
+    EXPECT_EQ(test::readFile(run.dir.file(std::string("out/") + name)), data);
 }
 
 }  // namespace

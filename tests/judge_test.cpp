@@ -206,6 +206,78 @@ TEST(Judge, OnlyRegularFilesThatHoldTheEntriesCanBeTheVolume) {
     }
 }
 
+// Entries too large to decode whole for a sample are decoded as far as
+// their first 64 KiB: an archive whose only packed entries are large is
+// judged on that evidence, not on its headers alone, whichever codec its
+// volume format would suggest.
+TEST(Judge, LargePackedEntriesAreDecodedAsFarAsTheSampleGoes) {
+    const Bytes big = test::textLikeBytes(1048577, 21);
+    for (const core::Codec packing : {core::Codec::Dcl, core::Codec::Lzs}) {
+        for (const int count : {1, 3}) {
+            SCOPED_TRACE(std::to_string(count) + (packing == core::Codec::Dcl ? " DCL" : " LZS"));
+            test::ArchiveBuilder b;
+            b.mapFormat = 32;
+            b.volumeFormat = 32;
+            for (int i = 0; i < count; ++i) {
+                const Bytes data(big.begin() + i, big.end());
+                b.addPacked(2, static_cast<uint16_t>(10 + i),
+                            packing == core::Codec::Dcl ? test::dclImplode(data, false, 6) : test::lzsEncode(data),
+                            static_cast<uint32_t>(data.size()));
+            }
+            b.addStored(3, 1, test::textLikeBytes(500, 2));
+            const Bytes map = b.map();
+            const core::Judgement j = judge(map, {&b.volume});
+            EXPECT_EQ(j.verdict, core::Verdict::Clean);
+            EXPECT_EQ(j.unpacking, packing);
+            EXPECT_EQ(j.counts.decodesTried, static_cast<uint64_t>(count));
+            EXPECT_EQ(cleanReads(map, b.volume, j), static_cast<size_t>(count + 1));
+            // The other codec, given, reads it badly, and says so.
+            core::ArchiveOptions fixed;
+            fixed.unpacking = packing == core::Codec::Dcl ? core::Codec::Lzs : core::Codec::Dcl;
+            EXPECT_NE(judge(map, {&b.volume}, fixed).verdict, core::Verdict::Clean);
+        }
+    }
+}
+
+// The sample's decodes come from every directory: damage in the last one
+// is seen, though the first one alone holds more packed entries than a
+// sample decodes.
+TEST(Judge, SampleDecodesReachEveryDirectory) {
+    test::ArchiveBuilder b;
+    b.mapFormat = 32;
+    b.volumeFormat = 32;
+    for (uint16_t i = 0; i < 40; ++i) {
+        const Bytes data = test::textLikeBytes(3000, i);
+        b.addPacked(1, i, test::lzsEncode(data), 3000);
+    }
+    for (uint16_t i = 0; i < 8; ++i) b.addPacked(2, i, test::randomBytes(900, i), 3000);
+    const core::Judgement j = judge(b.map(), {&b.volume});
+    EXPECT_EQ(j.unpacking, core::Codec::Lzs);
+    EXPECT_EQ(j.counts.decodesFailed, 8u);
+    EXPECT_EQ(j.verdict, core::Verdict::DecodesFail);
+}
+
+// A volume cut short is judged by what it holds: the settings under which
+// the entries inside it read clean win, and the verdict says it is cut.
+// A volume whose bytes fit no header, with every entry inside it, is of a
+// layout not read here (or another archive's), not a damaged one.
+TEST(Judge, ACutVolumeIsReadByWhatItHoldsAndAnotherLayoutIsNamed) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        const test::ArchiveBuilder b = build(layout);
+        const Bytes map = b.map();
+        const Bytes half(b.volume.begin(), b.volume.begin() + static_cast<std::ptrdiff_t>(b.volume.size() / 2));
+        const core::Judgement cut = judge(map, {&half});
+        EXPECT_EQ(cut.verdict, core::Verdict::EntriesPastVolume);
+        EXPECT_EQ(cut.mapFormat, layout.mapFormat);
+        EXPECT_EQ(cut.volumeFormat, layout.volumeFormat);
+        EXPECT_GE(core::readClean(cut.counts), 15u);
+        EXPECT_EQ(cut.volumeSize, half.size());
+        const Bytes noise = test::randomBytes(b.volume.size(), 77);
+        EXPECT_EQ(judge(map, {&noise}).verdict, core::Verdict::OtherLayout);
+    }
+}
+
 // A map whose directories hold one 5-byte entry each lists nothing read
 // with 6-byte entries: nothing listed is never the cleanest reading, even
 // beside a volume that lacks an entry.

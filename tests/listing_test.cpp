@@ -51,7 +51,9 @@ TEST(Listing, ExampleMapMatchesByteForByte) {
     const auto result = listMap(kExampleMap, {}, dir);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.afterBanner, "Detected ZEB1 map format...\n" + kGen1Summary + kExampleListing);
-    EXPECT_EQ(result.errors, "");
+    // The map alone: where the volume was looked for goes to standard error.
+    EXPECT_EQ(result.errors.rfind("ploxen: hint: no volume was found: 'resource.000' is not there", 0), 0u)
+        << result.errors;
 }
 
 TEST(Listing, SettingsSummaryAndDetection) {

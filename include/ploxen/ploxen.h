@@ -498,12 +498,17 @@ PLOXEN_API ploxen_status ploxen_archive_hint(const ploxen_archive* archive, cons
  * The formats do not say their generation or packing, and a wrong setting
  * reads as plausible garbage. These calls try every setting the caller
  * left open (PLOXEN_GENERATION_AUTO, PLOXEN_AUTO) on each candidate volume
- * and choose the one under which the archive reads cleanest: fewest
- * sampled entries past the volume's end, then fewest headers that can't
- * be right, then fewest failed sample decodes; ties keep the program's
- * defaults and the earlier candidate. The sample is a few thousand entries
- * spread over the map and 32 decodes (4 MiB of output) per setting, so
- * the cost does not grow with the archive. Nothing prints. */
+ * and choose the one under which the archive reads cleanest: most sampled
+ * entries that read clean (so a volume cut short is judged by what it
+ * holds), then fewest past the volume's end, then fewest headers that
+ * can't be right, then fewest failed sample decodes; ties keep the
+ * program's defaults and the earlier candidate. The sample is a few
+ * thousand entries spread over the map and 32 packed entries from every
+ * directory per setting, each decoded whole or, past 64 KiB, for its first
+ * 64 KiB; so the cost does not grow with the archive. A verdict is clean
+ * only on evidence: where the sample holds packed entries, some of them
+ * read whole. A candidate that is not a regular file (a device, a pipe) is
+ * passed over without waiting on it. Nothing prints. */
 
 typedef enum ploxen_verdict {
     PLOXEN_VERDICT_CLEAN = 0,               /* the chosen settings read the archive */
@@ -512,7 +517,12 @@ typedef enum ploxen_verdict {
     PLOXEN_VERDICT_ENTRIES_PAST_VOLUME = 3, /* even the best reads many entries past the volume's end
                                                (furthest of volume_size: cut short, or another archive's) */
     PLOXEN_VERDICT_HEADERS_WRONG = 4,       /* even the best reads many headers that can't be right */
-    PLOXEN_VERDICT_DECODES_FAIL = 5         /* even the best fails to decode many packed entries */
+    PLOXEN_VERDICT_DECODES_FAIL = 5,        /* even the best fails to decode many packed entries */
+    PLOXEN_VERDICT_UNDECIDED = 6,           /* DCL and LZS read the sample alike: the settings are the
+                                               defaults' choice, and more packed entries would tell */
+    PLOXEN_VERDICT_OTHER_LAYOUT = 7         /* every sampled entry lies inside the volume, yet most headers
+                                               fit no volume format: a layout ploxen does not read, or
+                                               another archive's volume */
 } ploxen_verdict;
 
 typedef struct ploxen_judgement {
@@ -532,6 +542,8 @@ typedef struct ploxen_judgement {
     uint64_t decodes_tried;  /* packed entries decoded */
     uint64_t decodes_failed; /* of them, stopped by a fault or ending at another size */
     uint64_t furthest;       /* the furthest volume byte the sampled entries reach */
+    uint64_t read_clean;     /* sampled entries inside the volume whose header fits and that, if
+                                decoded, came out whole */
 } ploxen_judgement;
 
 /* Judges from files: the map's path and the candidate volumes' paths, the

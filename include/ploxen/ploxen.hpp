@@ -622,6 +622,8 @@ enum class Verdict : int32_t {
     EntriesPastVolume = PLOXEN_VERDICT_ENTRIES_PAST_VOLUME,
     HeadersWrong = PLOXEN_VERDICT_HEADERS_WRONG,
     DecodesFail = PLOXEN_VERDICT_DECODES_FAIL,
+    Undecided = PLOXEN_VERDICT_UNDECIDED,
+    OtherLayout = PLOXEN_VERDICT_OTHER_LAYOUT,
 };
 
 // The settings under which the archive reads cleanest, and what they read
@@ -639,6 +641,7 @@ struct Judgement {
     uint64_t decodesTried = 0;
     uint64_t decodesFailed = 0;
     uint64_t furthest = 0;
+    uint64_t readClean = 0;
 };
 
 namespace detail {
@@ -658,6 +661,7 @@ inline Judgement judgement(const ploxen_judgement& c) noexcept {
     j.decodesTried = c.decodes_tried;
     j.decodesFailed = c.decodes_failed;
     j.furthest = c.furthest;
+    j.readClean = c.read_clean;
     return j;
 }
 }  // namespace detail

@@ -310,6 +310,12 @@ struct JudgedCounts {
     uint64_t furthest = 0;       // the furthest volume byte the sampled entries reach
 };
 
+// Sampled entries that read clean: inside the volume, with a header that
+// fits and, of those decoded, whole.
+constexpr uint64_t readClean(const JudgedCounts& c) noexcept {
+    return c.sampled - c.pastVolume - c.wrongHeaders - c.decodesFailed;
+}
+
 enum class Verdict : int32_t {
     Clean = 0,              // the chosen settings read the archive
     NotAMap = 1,            // `detail`: a MapFault; the map format is the default
@@ -317,6 +323,8 @@ enum class Verdict : int32_t {
     EntriesPastVolume = 3,  // under every setting, many entries start past the volume's end
     HeadersWrong = 4,       // under every setting, many headers can't be right
     DecodesFail = 5,        // under every setting, many packed entries fail to decode
+    Undecided = 6,          // both unpacking modes read the sample alike: more packed entries would tell
+    OtherLayout = 7,        // every entry inside the volume, yet most headers fit no volume format
 };
 
 struct Judgement {
@@ -330,14 +338,16 @@ struct Judgement {
     JudgedCounts counts;
 };
 
-// Finds the settings under which the archive reads cleanest: fewest sampled
-// entries past the volume's end, then fewest headers that can't be right,
-// then fewest failed sample decodes; ties keep the program's defaults and
-// the earlier candidate. Settings `fixed` gives (not unset) are not varied.
-// The verdict is honest: when even the best reads badly it says how. At
-// most a few thousand headers and 32 decodes (4 MiB of output) per
-// combination, whatever the archive's size. CannotOpen when the map can't
-// be opened; InvalidArgument for a wrong fixed setting.
+// Finds the settings under which the archive reads cleanest: most sampled
+// entries that read clean, then fewest past the volume's end, then fewest
+// headers that can't be right, then fewest failed sample decodes; ties
+// keep the program's defaults and the earlier candidate. Settings `fixed`
+// gives (not unset) are not varied. The verdict is honest: when even the
+// best reads badly it says how, and it is clean only on evidence (a
+// packed entry of the sample read whole or, past 64 KiB, for its first 64
+// KiB). At most a few thousand headers and 32 decodes (2 MiB of output)
+// per combination, whatever the archive's size. CannotOpen when the map
+// can't be opened; InvalidArgument for a wrong fixed setting; NoMemory.
 Status judgeArchive(const JudgedMap& map, std::span<const JudgedVolume> volumes, const ArchiveOptions& fixed,
                     Judgement& judgement) noexcept;
 

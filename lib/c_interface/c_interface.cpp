@@ -446,6 +446,7 @@ ploxen_status judge(const core::JudgedMap& map, const core::Block<core::JudgedVo
     c.decodes_tried = j.counts.decodesTried;
     c.decodes_failed = j.counts.decodesFailed;
     c.furthest = j.counts.furthest;
+    c.read_clean = core::readClean(j.counts);
     giveStruct(c, judgement);
     return PLOXEN_OK;
 }

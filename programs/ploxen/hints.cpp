@@ -114,26 +114,11 @@ void archiveHintsOf(const RunSeen& seen, std::initializer_list<HintKind> kinds, 
 
 // ---- Commands that were tried ----
 
-// An argument as the platform's shell takes it back: POSIX shell quoting,
-// or cmd's on Windows.
 std::string shellQuoted(const std::string& argument) {
 #if defined(_WIN32)
-    if (!argument.empty() && argument.find_first_of(" \t&|<>^()%!\"") == std::string::npos) return argument;
-    return "\"" + argument + "\"";
+    return quotedForShell(argument, Shell::Cmd);
 #else
-    if (!argument.empty() &&
-        argument.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./=+,:@%-") ==
-            std::string::npos)
-        return argument;
-    std::string text = "'";
-    for (const char c : argument) {
-        if (c == '\'')
-            text += "'\\''";
-        else
-            text += c;
-    }
-    text += '\'';
-    return text;
+    return quotedForShell(argument, Shell::Posix);
 #endif
 }
 
@@ -179,6 +164,15 @@ std::vector<std::string> volumeCandidates(const RunSeen& seen) {
     return candidates;
 }
 
+// No file to read as the volume: where the run looked, and what to do.
+std::string noVolumeFoundText(const RunSeen& seen) {
+    const char* looked = archiveVolumeName(*seen.archive);
+    const std::string named = *looked == '\0' ? std::string("/n named no volume")
+                                              : formatted("no volume was found: '%s' is not there", looked);
+    return named + ", and no file beside the map is named resource.000, reszeb.000 or with a dot and three digits at "
+                   "its end: name the volume with /n, the name right after it (/ndata.vol)";
+}
+
 // The command that reads the archive as judged: switches in one group, the
 // volume, the map as given, and the run's dump index.
 std::string commandFor(const RunSeen& seen, const Judgement& judged, const std::string& volume) {
@@ -191,7 +185,9 @@ std::string commandFor(const RunSeen& seen, const Judgement& judged, const std::
     if (seen.settings->headerFlag != 0) switches += "/h";
     std::string volumeSwitch = "/n";
     volumeSwitch += volume;
-    std::string command = "ploxen ";
+    // The program as the user ran it, so that the command pastes as it is.
+    std::string command = shellQuoted(seen.argv[0]);
+    command += ' ';
     command += shellQuoted(switches);
     command += ' ';
     command += shellQuoted(volumeSwitch);
@@ -208,9 +204,20 @@ std::string commandFor(const RunSeen& seen, const Judgement& judged, const std::
 std::string verdictText(const Judgement& judged, const std::string& volume) {
     switch (judged.verdict) {
     case Verdict::EntriesPastVolume:
+        if (judged.readClean != 0)
+            return formatted("the volume '%s' ends at byte %llu: %llu of the %llu entries checked lie inside it and "
+                             "read clean, and the map points up to byte %llu: the volume is cut short or belongs to "
+                             "another archive",
+                             volume.c_str(), number(judged.volumeSize), number(judged.readClean),
+                             number(judged.sampled), number(judged.furthest));
         return formatted("the map points up to byte %llu of a volume that holds %llu ('%s'): the volume is cut short "
                          "or belongs to another archive, and no setting reads it",
                          number(judged.furthest), number(judged.volumeSize), volume.c_str());
+    case Verdict::OtherLayout:
+        return formatted("every entry lies inside '%s', yet %llu of the %llu entries checked have headers that fit "
+                         "no volume format: an archive of a layout ploxen does not read, or a volume of another "
+                         "archive",
+                         volume.c_str(), number(judged.wrongHeaders), number(judged.sampled));
     case Verdict::HeadersWrong:
         return formatted("%llu of the %llu entries checked have headers that no setting reads right in '%s': it is "
                          "damaged or belongs to another archive",
@@ -222,20 +229,36 @@ std::string verdictText(const Judgement& judged, const std::string& volume) {
     }
 }
 
-// When the run read badly (the library's rules point to another setting,
-// or the volume could not be opened), every setting and the candidate
-// volumes are judged, and a command is given only when it was found to
-// read cleaner: following it gives a run with nothing more to propose.
-// When nothing reads clean, the hint says why and names no switch.
-void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
-    if (seen.archive == nullptr) return;
-    bool readBadly = !archiveHasVolume(*seen.archive);
+// Whether the run read badly enough to judge the archive: the volume could
+// not be opened, the library's rules point to another setting, a saved
+// entry did not read clean, or a listing was given a volume format or an
+// unpacking mode (which a listing alone never puts to the test).
+bool readBadly(const RunSeen& seen) {
+    if (!archiveHasVolume(*seen.archive) || seen.saved.savedUnclean != 0) return true;
+    if (seen.notes->dumpIndexText == nullptr &&
+        (seen.given.volumeFormat != Generation::Auto || seen.given.unpacking != Codec::Auto))
+        return true;
     for (const Hint& hint : archiveHints(*seen.archive, &seen.saved.tallies))
-        readBadly = readBadly || hint.kind == HintKind::MapEntrySize || hint.kind == HintKind::EntriesPastVolume ||
-                    hint.kind == HintKind::VolumeFormat || hint.kind == HintKind::Unpacking;
-    if (!readBadly) return;
+        if (hint.kind == HintKind::MapEntrySize || hint.kind == HintKind::EntriesPastVolume ||
+            hint.kind == HintKind::VolumeFormat || hint.kind == HintKind::Unpacking)
+            return true;
+    return false;
+}
+
+// When the run read badly, every setting and the candidate volumes are
+// judged, and a command is given only when it was found to read cleaner:
+// following it gives a run with nothing more to propose. A volume cut
+// short is read by what it holds: the command that reads the entries
+// inside it, with its own figures. When nothing reads clean, the hint says
+// why and names no switch.
+void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    if (seen.archive == nullptr || !readBadly(seen)) return;
     const std::vector<std::string> candidates = volumeCandidates(seen);
-    if (candidates.empty()) return;
+    const bool noVolume = !archiveHasVolume(*seen.archive);
+    if (candidates.empty()) {
+        if (noVolume) hints.push_back(noVolumeFoundText(seen));
+        return;
+    }
     std::vector<const char*> paths;
     for (const std::string& path : candidates) paths.push_back(path.c_str());
     Judgement judged;
@@ -243,7 +266,8 @@ void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
         judged.volume >= candidates.size())
         return;
     const std::string& volume = candidates[judged.volume];
-    if (judged.verdict != Verdict::Clean) {
+    const bool inside = judged.verdict == Verdict::EntriesPastVolume && judged.readClean != 0;
+    if (judged.verdict != Verdict::Clean && judged.verdict != Verdict::Undecided && !inside) {
         const std::string text = verdictText(judged, volume);
         if (!text.empty()) hints.push_back(text);
         return;
@@ -252,20 +276,39 @@ void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
     const bool sameSettings = used.mapFormat == judged.settings.mapFormat &&
                               used.volumeFormat == judged.settings.volumeFormat &&
                               used.unpacking == judged.settings.unpacking;
-    const bool sameVolume = archiveHasVolume(*seen.archive) && sameFile(volume, archiveVolumeName(*seen.archive));
-    if (sameSettings && sameVolume) return;
-    std::string found;
-    if (!archiveHasVolume(*seen.archive)) {
-        // The volume the run looked for is not there: the files that may be it.
-        std::string names;
-        for (const std::string& candidate : candidates) names += (names.empty() ? "'" : ", '") + candidate + "'";
-        found = formatted("the volume '%s' could not be opened; of %s, '%s' reads as the volume: ",
-                          archiveVolumeName(*seen.archive), names.c_str(), volume.c_str());
+    const bool sameVolume = !noVolume && sameFile(volume, archiveVolumeName(*seen.archive));
+    if (sameSettings && sameVolume) {
+        // Read as well as it can be: a cut volume is said to be cut.
+        if (inside) hints.push_back(verdictText(judged, volume));
+        return;
     }
-    hints.push_back(found + formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as: %s",
-                              number(judged.sampled - judged.pastVolume - judged.wrongHeaders),
-                              number(judged.sampled), number(judged.decodesTried - judged.decodesFailed),
-                              number(judged.decodesTried), commandFor(seen, judged, volume).c_str()));
+    std::string found;
+    if (noVolume) {
+        // The volume the run looked for is not there: the files that may be it.
+        const char* looked = archiveVolumeName(*seen.archive);
+        found = *looked == '\0' ? std::string("/n named no volume; ")
+                                : formatted("the volume '%s' could not be opened; ", looked);
+        if (candidates.size() > 1) {
+            std::string names;
+            for (const std::string& candidate : candidates) names += (names.empty() ? "'" : ", '") + candidate + "'";
+            found += formatted("of %s, ", names.c_str());
+        }
+        found += formatted("'%s' reads as the volume: ", volume.c_str());
+    }
+    std::string figures =
+        inside ? formatted("the volume ends at byte %llu: %llu of the %llu entries checked lie inside it and read "
+                           "clean as",
+                           number(judged.volumeSize), number(judged.readClean), number(judged.sampled))
+               : formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as",
+                           number(judged.readClean), number(judged.sampled),
+                           number(judged.decodesTried - judged.decodesFailed), number(judged.decodesTried));
+    // Files this run saved under the wrong settings are not the user's:
+    // the command is best run where they are not.
+    if (seen.saved.savedUnclean != 0)
+        hints.push_back(formatted("%llu of the files this run saved did not read clean under its settings: run the "
+                                  "command below in an empty folder, or remove them first",
+                                  number(static_cast<uint64_t>(seen.saved.savedUnclean))));
+    hints.push_back(found + figures + ": " + commandFor(seen, judged, volume));
 }
 
 // ---- The command line ----
@@ -415,13 +458,40 @@ void replacedFilesHint(const RunSeen& seen, std::vector<std::string>& hints) {
     if (saved.replaced > static_cast<int>(saved.firstReplaced.size()))
         names += formatted(" and %d more", saved.replaced - static_cast<int>(saved.firstReplaced.size()));
     const bool one = saved.replaced == 1;
-    hints.push_back(formatted("%d %s that %s in this folder before the run %s replaced (%s): save into an empty "
-                              "folder to keep what is there",
+    hints.push_back(formatted("%d %s that %s in this folder before the run %s replaced (%s): files of an "
+                              "earlier run are replaced as they should be; to keep files of your own, save into an "
+                              "empty folder",
                               saved.replaced, one ? "file" : "files", one ? "was" : "were", one ? "was" : "were",
                               names.c_str()));
 }
 
 }  // namespace
+
+std::string quotedForShell(const std::string& argument, Shell shell) {
+    if (shell == Shell::Cmd) {
+        // cmd passes a quoted argument on whole; the program's start-up code
+        // then reads a backslash before a quote as escaping it, so the
+        // backslashes that end a quoted argument are doubled. (A '%' may
+        // still be expanded by cmd: file names rarely hold one.)
+        if (!argument.empty() && argument.find_first_of(" \t&|<>^()%!\"") == std::string::npos) return argument;
+        std::string text = "\"" + argument;
+        for (size_t end = argument.size(); end > 0 && argument[end - 1] == '\\'; --end) text += '\\';
+        return text + "\"";
+    }
+    if (!argument.empty() &&
+        argument.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./=+,:@%-") ==
+            std::string::npos)
+        return argument;
+    std::string text = "'";
+    for (const char c : argument) {
+        if (c == '\'')
+            text += "'\\''";
+        else
+            text += c;
+    }
+    text += '\'';
+    return text;
+}
 
 std::vector<std::string> earlyHintsFor(const RunSeen& seen) {
     std::vector<std::string> hints;

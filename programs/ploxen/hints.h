@@ -25,6 +25,7 @@ struct RunSeen {
     int argc = 0;
     const char* const* argv = nullptr;
     const Archive* archive = nullptr;
+    ArchiveOptions given;  // the settings the command line gave (Auto where none)
     SaveCounts saved;
 };
 
@@ -36,6 +37,12 @@ std::vector<std::string> earlyHintsFor(const RunSeen& seen);
 // The hints that apply at the end of the run, each one line without its
 // prefix or line end.
 std::vector<std::string> hintsFor(const RunSeen& seen);
+
+// An argument quoted so that the shell gives it back unchanged: a POSIX
+// shell's (sh, bash) or Windows' cmd. A hinted command is quoted for the
+// shell of the platform the program runs on.
+enum class Shell { Posix, Cmd };
+std::string quotedForShell(const std::string& argument, Shell shell);
 
 // Writes them to standard error, each behind "ploxen: hint: ".
 void printEarlyHints(const RunSeen& seen);

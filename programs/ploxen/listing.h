@@ -26,6 +26,9 @@ struct SaveCounts {
     // What the entries read showed, for the library's judging rules: every
     // entry's decoding, and the header of every entry saved.
     Tallies tallies;
+    // Entries saved that did not read clean: unpacked badly, or with a
+    // header that fits the other volume format.
+    int savedUnclean = 0;
     // Files that were there before the run and were replaced, each counted
     // once, the first few by name; the names this run has written.
     int replaced = 0;

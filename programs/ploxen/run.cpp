@@ -42,6 +42,7 @@ int runPloxen(int argc, const char* const* argv) {
     options.mapFormat = settings.mapFormat;
     options.volumeFormat = settings.volumeFormat;
     options.unpacking = codecOfMode(settings.unpackingMode);
+    seen.given = options;
     ArchiveHandle archive;
     if (openArchive(settings.mapPath, settings.volumeName, options, archive) != Status::Ok) {
         std::printf("Can't open map file!\n");

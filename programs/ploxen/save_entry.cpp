@@ -98,6 +98,7 @@ SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings
         return SaveOutcome::NoMemory;
     }
     printDecoderMessages(read, archiveLayout(archive).unpacking);
+    const uint64_t uncleanBefore = counts.tallies.decodedBadly + counts.tallies.volumeFormatMisfits;
     tallyDecoding(read, counts.tallies);
 
     const Entry entry = archiveEntry(archive, index);
@@ -112,6 +113,7 @@ SaveOutcome extractEntry(const Archive& archive, size_t index, const RunSettings
     std::printf(" -> Saved ok! (%lx->%lx)", static_cast<unsigned long>(header.packedSize),
                 static_cast<unsigned long>(header.unpackedSize));
     tallyHeader(archive, index, header, counts.tallies);
+    if (counts.tallies.decodedBadly + counts.tallies.volumeFormatMisfits != uncleanBefore) ++counts.savedUnclean;
     return SaveOutcome::Saved;
 }
 

@@ -841,7 +841,7 @@ PyType_Spec archiveSpec = {"ploxen._ploxen.Archive", sizeof(ArchiveObject), 0, P
 // judge(map_path, map_bytes, volumes, map_format, volume_format, unpacking)
 // -> (status, map_format, volume_format, unpacking, volume, verdict, detail,
 // volume_size, entries, sampled, past_volume, wrong_headers, decodes_tried,
-// decodes_failed, furthest): the map by path (str) with volumes a list of
+// decodes_failed, furthest, read_clean): the map by path (str) with volumes a list of
 // paths, or by bytes with volumes a list of buffers; volume is -1 for none.
 PyObject* judge(PyObject*, PyObject* args) {
     PyObject* mapPath = nullptr;
@@ -897,7 +897,7 @@ PyObject* judge(PyObject*, PyObject* args) {
         Py_BEGIN_ALLOW_THREADS status = byPath ? ploxen_judge_files(PyBytes_AsString(mapName), paths, n, &fixed, &j)
                                                : ploxen_judge_memory(map.data(), map.size(), bytes, sizes, n, &fixed, &j);
         Py_END_ALLOW_THREADS
-        result = Py_BuildValue("(iiiinii" "KKKKKKKK)", static_cast<int>(status), j.map_format, j.volume_format,
+        result = Py_BuildValue("(iiiinii" "KKKKKKKKK)", static_cast<int>(status), j.map_format, j.volume_format,
                                j.unpacking, j.volume == SIZE_MAX ? Py_ssize_t{-1} : static_cast<Py_ssize_t>(j.volume),
                                j.verdict, j.detail, static_cast<unsigned long long>(j.volume_size),
                                static_cast<unsigned long long>(j.entries), static_cast<unsigned long long>(j.sampled),
@@ -905,7 +905,8 @@ PyObject* judge(PyObject*, PyObject* args) {
                                static_cast<unsigned long long>(j.wrong_headers),
                                static_cast<unsigned long long>(j.decodes_tried),
                                static_cast<unsigned long long>(j.decodes_failed),
-                               static_cast<unsigned long long>(j.furthest));
+                               static_cast<unsigned long long>(j.furthest),
+                               static_cast<unsigned long long>(j.read_clean));
     }
     for (size_t i = 0; i < taken; ++i) {
         if (byPath)
