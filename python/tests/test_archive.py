@@ -238,7 +238,10 @@ def test_what_is_wrong_is_said_at_open(tmp_path):
     archive = ploxen.Archive(str(tmp_path / "resource.map"), str(tmp_path / "reszeb.000"))
     assert archive.judgement.verdict == "entries-past-volume"
     assert archive.hints() == [archive.judgement.reason]
-    assert f"of a volume that holds {len(volume) // 2}" in archive.hints()[0]
+    assert archive.hints()[0].startswith(f"the volume ends at byte {len(volume) // 2}: 16 of the 30 entries "
+                                         'checked lie inside it and read clean with map_format=32, '
+                                         'volume_format=32, unpacking="lzs"')
+    assert (archive.layout.map_format, archive.judgement.read_clean) == (32, 16)
     # Files that are not there, or not files, are the system's errors.
     with pytest.raises(FileNotFoundError):
         ploxen.Archive(str(tmp_path / "resource.map"), str(tmp_path / "resource.001"))
@@ -304,3 +307,30 @@ def test_arguments_that_close_the_archive_or_change_the_candidates():
     inner.close()
     inner.__init__(None, map_bytes, None, volume, 0, 0, 0, 0)
     assert inner.read(0)[0] == 0
+
+
+def test_a_file_that_is_no_map_is_said_to_be_none_before_any_volume(tmp_path):
+    cases = {
+        "empty.map": (b"", "the map is empty: is it the right file?"),
+        "noise.map": (bytes(range(256)) * 8000, "the map does not look like a resource map (it is larger than a "
+                                                "map's offsets can reach)"),
+        "notes.map": (b"these are notes, not a map\n" * 20, "the map does not look like a resource map"),
+    }
+    for name, (data, said) in cases.items():
+        folder = tmp_path / name[:-4]
+        folder.mkdir()
+        (folder / name).write_bytes(data)
+        with pytest.raises(ploxen.Error) as error:
+            ploxen.Archive(str(folder / name))
+        assert str(error.value).startswith(f"{folder / name}: {said}"), str(error.value)
+        assert "no volume file is open" not in str(error.value)
+    # A map with nothing beside it: no volume, said once.
+    map_bytes, volume = build_archive(32, 32, "lzs", False)
+    (tmp_path / "resource.map").write_bytes(map_bytes)
+    with pytest.raises(ploxen.Error) as error:
+        ploxen.Archive(str(tmp_path / "resource.map"))
+    assert str(error.value).startswith("no volume beside") and str(error.value).endswith("give the volume's path")
+    # The map named as its own volume is one file, by path and by bytes.
+    for archive in (ploxen.Archive(str(tmp_path / "resource.map"), str(tmp_path / "resource.map")),
+                    ploxen.Archive(map_bytes, map_bytes)):
+        assert archive.hints() == ["the map and the volume are one file: the volume is the archive's other file"]

@@ -775,7 +775,7 @@ _MAP_FAULTS = {
 }
 
 _VERDICTS = {0: "clean", 1: "not-a-map", 2: "no-volume", 3: "entries-past-volume", 4: "headers-wrong",
-             5: "decodes-fail"}
+             5: "decodes-fail", 6: "undecided", 7: "other-layout"}
 
 
 class Judgement(NamedTuple):
@@ -783,7 +783,9 @@ class Judgement(NamedTuple):
     read on a sample of its entries. `verdict` is "clean", or says what is
     wrong even under the best settings: "not-a-map", "no-volume",
     "entries-past-volume" (a volume cut short or another archive's),
-    "headers-wrong" or "decodes-fail"."""
+    "headers-wrong", "decodes-fail", "undecided" (DCL and LZS read the
+    sample alike) or "other-layout" (every entry inside the volume, yet
+    most headers fit no volume format)."""
     verdict: str
     reason: str            # the verdict in words
     volume: Optional[str]  # the volume chosen among the candidates (its path; None for bytes)
@@ -795,6 +797,7 @@ class Judgement(NamedTuple):
     decodes_failed: int    # of them, failing or of another size
     furthest: int          # the furthest volume byte the sampled entries reach
     volume_size: int
+    read_clean: int = 0    # sampled entries inside the volume that read clean
 
     @property
     def clean(self) -> bool:
@@ -809,29 +812,66 @@ _document(Judgement, verdict='"clean", or what is wrong even under the best sett
           wrong_headers="Of them, with headers that can't be right for the volume format.",
           decodes_tried="Packed entries decoded.", decodes_failed="Of them, failing or of another size.",
           furthest="The furthest volume byte the sampled entries reach.",
-          volume_size="The chosen volume's size.")
+          volume_size="The chosen volume's size.",
+          read_clean="Sampled entries inside the volume whose header fits and that, if unpacked, came out whole.")
 
 
-def _reason(verdict: int, detail: int, counts: tuple[int, ...], volume_size: int, given: bool) -> str:
-    entries, sampled, past, wrong, tried, failed, furthest = counts
-    settings = "the settings given" if given else "any setting"
+def _settings_words(map_format: int, volume_format: int, codec: int) -> str:
+    """Settings as the arguments that give them."""
+    return (f'map_format={map_format}, volume_format={volume_format}, '
+            f'unpacking="{"dcl" if codec == _DCL else "lzs"}"')
+
+
+def _reason(verdict: int, detail: int, counts: tuple[int, ...], volume_size: int, given: bool,
+            settings: tuple[int, int, int]) -> str:
+    entries, sampled, past, wrong, tried, failed, furthest, read_clean = counts
+    under = "the settings given" if given else "any setting"
     if verdict == 0:
         return (f"{sampled} of {entries} entries checked, {tried} unpacked: all read clean"
                 if past + wrong + failed == 0 else
-                f"{sampled - past - wrong} of {sampled} entries checked and {tried - failed} of {tried} unpacked "
+                f"{read_clean} of {sampled} entries checked and {tried - failed} of {tried} unpacked "
                 "read clean; the others are damaged")
+    if verdict == -1:
+        return "the map is empty: is it the right file?"
     if verdict == 1:
         return (f"the map does not look like a resource map ({_MAP_FAULTS.get(detail, 'its layout is wrong')}): "
                 "is it the volume, or another file?")
     if verdict == 2:
         return "no volume could be read"
     if verdict == 3:
+        if read_clean:
+            return (f"the volume ends at byte {volume_size}: {read_clean} of the {sampled} entries checked lie "
+                    f"inside it and read clean with {_settings_words(*settings)}, and the map points up to byte "
+                    f"{furthest}: the volume is cut short or belongs to another archive")
         return (f"the map points up to byte {furthest} of a volume that holds {volume_size}: the volume is cut "
-                "short or belongs to another archive")
+                "short or belongs to another archive, and no setting reads it")
     if verdict == 4:
-        return (f"{wrong} of {sampled} entries checked have headers that can't be right under {settings}: the "
+        return (f"{wrong} of {sampled} entries checked have headers that can't be right under {under}: the "
                 "volume is damaged or belongs to another archive")
-    return f"{failed} of {tried} packed entries unpack badly under {settings}: the volume is damaged"
+    if verdict == 6:
+        return (f"DCL and LZS both unpack the {tried} packed entries checked: the sample can't tell them apart, "
+                f"and {_settings_words(*settings)} was taken; a volume with more packed entries would tell")
+    if verdict == 7:
+        return (f"every entry lies inside the volume, yet {wrong} of the {sampled} entries checked have headers "
+                "that fit no volume format: an archive of a layout ploxen does not read, or a volume of another "
+                "archive")
+    return f"{failed} of {tried} packed entries unpack badly under {under}: the volume is damaged"
+
+
+def _one_file(map_path: Optional[str], map_bytes: Optional[Buffer], candidates: list[Any], chosen: int) -> bool:
+    """Whether the chosen volume is the map itself."""
+    if chosen < 0:
+        return False
+    volume = candidates[chosen]
+    if map_path is not None:
+        try:
+            return os.path.samefile(map_path, volume)
+        except OSError:
+            return False
+    if map_bytes is None:
+        return False
+    # The bytes compared where they lie, without copies.
+    return map_bytes is volume or memoryview(map_bytes).cast("B") == memoryview(volume).cast("B")
 
 
 _MOST_CANDIDATES = 16
@@ -892,8 +932,14 @@ class Archive:
                     pass
                 candidates = _volume_candidates(map_path)
                 if not candidates:
-                    raise Error(Status.NO_VOLUME, b"", f"no volume beside {map_path}: looked for resource.000, "
-                                "reszeb.000 and names ending in a dot and three digits; give the volume's path")
+                    # The map alone: first whether it is a map at all.
+                    self._judge(map_path, None, [], fixed, False)
+                    assert self.judgement is not None
+                    if self.judgement.verdict == "not-a-map":
+                        raise Error(Status.NO_VOLUME, b"", message=f"{map_path}: {self.judgement.reason}")
+                    raise Error(Status.NO_VOLUME, b"", message=f"no volume beside {map_path}: looked for "
+                                "resource.000, reszeb.000 and names ending in a dot and three digits; give the "
+                                "volume's path")
             settings, chosen = self._judge(map_path, None, candidates, fixed, volume is None)
             volume_path = candidates[chosen] if chosen is not None else candidates[0]
 
@@ -935,15 +981,21 @@ class Archive:
             raise FileNotFoundError(errno.ENOENT, "cannot open the map", map_path)
         _check(status)
         map_format, volume_format, codec, chosen, verdict, detail, volume_size, *counts = found
-        entries, sampled, past, wrong, tried, failed, furthest = counts
-        self.judgement = Judgement(_VERDICTS[verdict], _reason(verdict, detail, tuple(counts), volume_size, fixed != (0, 0, 0)),
+        entries, sampled, past, wrong, tried, failed, furthest, read_clean = counts
+        empty = (os.path.getsize(map_path) == 0 if map_path is not None
+                 else map_bytes is not None and memoryview(map_bytes).nbytes == 0)
+        reason = _reason(-1 if verdict == 1 and empty else verdict, detail, tuple(counts), volume_size,
+                         fixed != (0, 0, 0), (map_format, volume_format, codec))
+        if _one_file(map_path, map_bytes, candidates, chosen):
+            reason = "the map and the volume are one file: the volume is the archive's other file"
+        self.judgement = Judgement(_VERDICTS[verdict], reason,
                                    candidates[chosen] if chosen >= 0 and map_path is not None else None,
-                                   entries, sampled, past, wrong, tried, failed, furthest, volume_size)
+                                   entries, sampled, past, wrong, tried, failed, furthest, volume_size, read_clean)
         # Settings the caller gave are the caller's to answer for: the volume
         # must read clean only when everything was left to the judging.
-        if must_read_clean and fixed == (0, 0, 0) and verdict not in (0, 1):
+        if must_read_clean and fixed == (0, 0, 0) and verdict not in (0, 1, 6):
             names = ", ".join(os.path.basename(c) for c in candidates)
-            raise Error(Status.NO_VOLUME, b"", f"no file beside the map reads as its volume (tried {names}); "
+            raise Error(Status.NO_VOLUME, b"", message=f"no file beside the map reads as its volume (tried {names}); "
                         f"the best: {self.judgement.reason}")
         if verdict == 1:  # no map to judge by: the defaults, as the program takes them
             return fixed, chosen if chosen >= 0 else None
