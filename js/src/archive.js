@@ -367,25 +367,45 @@ export class Archive {
   }
 }
 
-const VERDICTS = ['clean', 'not-a-map', 'no-volume', 'entries-past-volume', 'headers-wrong', 'decodes-fail'];
+const VERDICTS = ['clean', 'not-a-map', 'no-volume', 'entries-past-volume', 'headers-wrong', 'decodes-fail',
+  'undecided', 'other-layout'];
+
+// Settings as the options that give them.
+function settingsWords({ mapFormat, volumeFormat, unpacking }) {
+  return `{ mapFormat: ${mapFormat}, volumeFormat: ${volumeFormat}, unpacking: '${CODEC_NAMES[unpacking]}' }`;
+}
 
 // A verdict in words, with the counts behind it.
 function verdictText(j) {
   const settings = j.settingsGiven ? 'the settings given' : 'any setting';
+  if (j.oneFile) return 'The map and the volume are one file: the volume is the archive\'s other file.';
   switch (j.verdict) {
     case 'clean':
       return `${j.sampled} of ${j.entries} entries checked and ${j.decodesTried} unpacked: `
         + (j.pastVolume + j.wrongHeaders + j.decodesFailed === 0 ? 'all read clean' : 'most read clean; the others are damaged');
     case 'not-a-map':
-      return `The map does not look like a resource map (${MAP_FAULTS[j.detail]}): is it the volume, or another file?`;
+      return j.mapEmpty ? 'The map is empty: is it the right file?'
+        : `The map does not look like a resource map (${MAP_FAULTS[j.detail]}): is it the volume, or another file?`;
     case 'no-volume':
       return 'No volume could be read.';
     case 'entries-past-volume':
+      if (j.readClean) {
+        return `The volume ends at byte ${j.volumeSize}: ${j.readClean} of the ${j.sampled} entries checked lie inside `
+          + `it and read clean with ${settingsWords(j.settings)}, and the map points up to byte ${j.furthest}: the `
+          + 'volume is cut short or belongs to another archive.';
+      }
       return `The map points up to byte ${j.furthest} of a volume that holds ${j.volumeSize}: the volume is cut short `
-        + 'or belongs to another archive.';
+        + 'or belongs to another archive, and no setting reads it.';
     case 'headers-wrong':
       return `${j.wrongHeaders} of ${j.sampled} entries checked have headers that can't be right under ${settings}: `
         + 'the volume is damaged or belongs to another archive.';
+    case 'undecided':
+      return `DCL and LZS both unpack the ${j.decodesTried} packed entries checked: the sample can't tell them apart, `
+        + `and ${settingsWords(j.settings)} was taken; a volume with more packed entries would tell.`;
+    case 'other-layout':
+      return `Every entry lies inside the volume, yet ${j.wrongHeaders} of the ${j.sampled} entries checked have `
+        + 'headers that fit no volume format: an archive of a layout ploxen does not read, or a volume of another '
+        + 'archive.';
     default:
       return `${j.decodesFailed} of ${j.decodesTried} packed entries unpack badly under ${settings}: the volume is damaged.`;
   }
@@ -420,6 +440,7 @@ function judge(mapCopy, mapLength, copies, options) {
       decodesTried: field('decodes_tried'),
       decodesFailed: field('decodes_failed'),
       furthest: field('furthest'),
+      readClean: field('read_clean'),
     };
     return judgement;
   } finally {
@@ -427,6 +448,13 @@ function judge(mapCopy, mapLength, copies, options) {
     release(sizes);
     release(pointers);
   }
+}
+
+function sameBytes(a, b) {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
 }
 
 /**
@@ -482,6 +510,8 @@ export function openArchive(map, volume, options = {}) {
       judgement.volumeName = chosen >= 0 ? candidates[chosen].name : null;
       judgement.mapFormatGiven = fixed.mapFormat !== 0;
       judgement.settingsGiven = fixed.mapFormat !== 0 || fixed.volumeFormat !== 0 || fixed.unpacking !== 0;
+      judgement.mapEmpty = mapBytes.length === 0;
+      judgement.oneFile = chosen >= 0 && sameBytes(mapBytes, candidates[chosen].bytes);
       judgement.text = verdictText(judgement);
     }
     return new Archive(...owned, judgement ? Object.freeze(judgement) : null);

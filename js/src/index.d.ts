@@ -132,7 +132,7 @@ export interface EntryRead {
   readonly produced: number;
 }
 export type Verdict = 'clean' | 'not-a-map' | 'no-volume' | 'entries-past-volume' | 'headers-wrong'
-  | 'decodes-fail';
+  | 'decodes-fail' | 'undecided' | 'other-layout';
 
 /** What the settings of an archive were judged by: what the chosen ones read on a sample. */
 export interface Judgement {
@@ -155,13 +155,19 @@ export interface Judgement {
   readonly decodesFailed: number;
   /** The furthest volume byte the sampled entries reach. */
   readonly furthest: number;
+  /** Sampled entries inside the volume whose header fits and that, if unpacked, came out whole. */
+  readonly readClean: number;
+  /** The map's bytes are empty. */
+  readonly mapEmpty: boolean;
+  /** The chosen volume holds the map's very bytes. */
+  readonly oneFile: boolean;
   readonly mapFormatGiven: boolean;
   readonly settingsGiven: boolean;
 }
 
 export interface Hint {
   readonly kind: 'not-a-map' | 'map-entry-size' | 'volume-empty' | 'entries-past-volume' | 'volume-format'
-    | 'unpacking' | 'headers-wrong' | 'decodes-fail';
+    | 'unpacking' | 'headers-wrong' | 'decodes-fail' | 'undecided' | 'other-layout';
   readonly detail: number;
   /** The setting to try: a generation, or for 'unpacking' the codec. */
   readonly suggested: Generation | 'dcl' | 'lzs';

@@ -216,5 +216,12 @@ test('an archive opens right with no setting given, its volume found among other
   const half = ploxen.openArchive(map, volume.subarray(0, volume.length >> 1));
   assert.equal(half.judgement.verdict, 'entries-past-volume');
   const [hint] = half.hints();
-  assert.match(hint.text, new RegExp(`of a volume that holds ${volume.length >> 1}: the volume is cut short`));
+  assert.match(hint.text, new RegExp(`The volume ends at byte ${volume.length >> 1}: `
+    + `${half.judgement.readClean} of the 30 entries checked lie inside it and read clean with `
+    + `\\{ mapFormat: 32, volumeFormat: 32, unpacking: 'lzs' \\}.*the volume is cut short`));
+  assert.ok(half.judgement.readClean > 10);
+  // The map as its own volume is one file, and an empty map is said empty.
+  assert.match(ploxen.openArchive(map, [{ name: 'resource.map', bytes: map }]).judgement.text, /are one file/);
+  assert.equal(ploxen.openArchive(new Uint8Array(0), [{ name: 'data.000', bytes: volume }]).judgement.text,
+    'The map is empty: is it the right file?');
 });

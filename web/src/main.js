@@ -321,7 +321,7 @@ function choose() {
 }
 
 const NOTE_KINDS = new Set(['not-a-map', 'map-entry-size', 'volume-empty', 'entries-past-volume', 'volume-format',
-  'unpacking']);
+  'unpacking', 'undecided', 'other-layout']);
 
 // The hints and what the reading found; `action`, a control to show with the first note.
 function showNotes(hints, action = null) {
