@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -613,6 +614,56 @@ TEST(Hints, OneEntryReadWrongGivesACommandThatPastes) {
     char name[kOutputFileNameSize];
     outputFileName(7, 2, name, sizeof name);
     EXPECT_EQ(test::readFile(run.dir.file(std::string("out/") + name)), data);
+}
+
+}  // namespace
+}  // namespace ploxen
+
+namespace ploxen {
+namespace {
+
+// A sound run costs nothing for its hints: it opens the map, the volume and
+// the files it saves, and lists no folder. So does a listing with no /v or
+// /p, which opens no output either.
+TEST(Hints, SoundRunsOpenOnlyTheArchiveAndWhatTheySave) {
+#if !defined(PLOXEN_OPEN_LOG_LIBRARY)
+    GTEST_SKIP() << "the files a run opens are logged natively on Linux only";
+#else
+    const std::string samples = std::string(PLOXEN_SOURCE_DIR) + "/samples/";
+    for (const auto& [sample, volume] : {std::pair{"gen1", "resource.000"}, std::pair{"gen32", "reszeb.000"}}) {
+        for (const bool save : {false, true}) {
+            SCOPED_TRACE(std::string(sample) + (save ? " -1" : " listing"));
+            Session run;
+            // Paths from the run's folder: a map's path may not start with /.
+            const auto here = [&](const std::string& path) {
+                return std::filesystem::relative(path, run.dir.path).generic_string();
+            };
+            const std::string map = here(samples + sample + "/resource.map");
+            const std::string volumePath = here(samples + sample + "/" + volume);
+            const std::string log = std::filesystem::absolute(run.dir.file("opened.log")).string();
+            test::ProgramOptions options;
+            options.workingDirectory = run.dir.path;
+            options.environment = {"LD_PRELOAD=" PLOXEN_OPEN_LOG_LIBRARY, "PLOXEN_OPEN_LOG=" + log};
+            std::vector<std::string> args = {"/n" + volumePath, map};
+            if (save) args.push_back("-1");
+            run.result = test::runProgram(args, options);
+            EXPECT_EQ(run.result.errors, "");
+            const Bytes logged = test::readFile(log);
+            std::string lines(logged.begin(), logged.end());
+            std::set<std::string> opened;
+            for (size_t start = 0; start < lines.size();) {
+                const size_t end = lines.find('\n', start);
+                opened.insert(lines.substr(start, end - start));
+                start = end + 1;
+            }
+            std::set<std::string> expected = {"open " + map, "open " + volumePath};
+            if (save)
+                for (const std::string& name : run.dir.listing())
+                    if (name != "opened.log") expected.insert("open " + name);
+            EXPECT_EQ(opened, expected);
+        }
+    }
+#endif
 }
 
 }  // namespace
