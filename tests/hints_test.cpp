@@ -668,3 +668,55 @@ TEST(Hints, SoundRunsOpenOnlyTheArchiveAndWhatTheySave) {
 
 }  // namespace
 }  // namespace ploxen
+
+namespace ploxen {
+namespace {
+
+// Slips on the command line get the whole command written right, and that
+// command, run as printed, reads the archive with nothing more to say.
+TEST(Hints, CommandLineSlipsGetTheWholeCommand) {
+    Session run;
+    const ArchiveBuilder b = topBitGeneration32();
+    test::writeFile(run.dir.file("resource.map"), b.map());
+    test::writeFile(run.dir.file("reszeb.000"), b.volume);
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+        const char* command;  // after the program
+    } cases[] = {
+        {{"-m3/v3/p3", "resource.map"}, "try /m3/v3/p3 for '-m3/v3/p3'", "/m3/v3/p3 resource.map"},
+        {{"--m3", "resource.map", "-1"}, "try /m3 for '--m3'", "/m3 resource.map -1"},
+        {{"resource.map", "m3/p3", "-h"}, "try /m3/p3 for 'm3/p3'; try /h for '-h'", "resource.map /m3/p3 /h"},
+        {{"/m3", "/n", "reszeb.000", "resource.map"}, "/n names no volume", "/m3 /nreszeb.000 resource.map"},
+        {{"data.000", "2"}, "'data.000' reads as the volume of 'resource.map'", "/m3/v3/p3 /ndata.000 resource.map 2"},
+    };
+    // A volume larger than any map, given as the map.
+    Bytes large = b.volume;
+    large.resize(300 * 1024, 0x5A);
+    test::writeFile(run.dir.file("data.000"), large);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        run.go(c.args);
+        std::string hint;
+        for (const std::string& line : run.hints)
+            if (line.find(c.said) != std::string::npos) hint = line;
+        ASSERT_FALSE(hint.empty()) << run.result.errors;
+        const std::string tail = std::string(" ") + c.command;
+        ASSERT_GE(hint.size(), tail.size());
+        EXPECT_EQ(hint.substr(hint.size() - tail.size()), tail) << hint;
+        std::vector<std::string> args;
+        for (size_t start = 1; start < tail.size();) {
+            const size_t end = std::min(tail.find(' ', start), tail.size());
+            args.push_back(tail.substr(start, end - start));
+            start = end + 1;
+        }
+        for (const std::string& name : run.dir.listing())
+            if (name != "resource.map" && name != "reszeb.000" && name != "data.000")
+                std::filesystem::remove(run.dir.file(name));
+        run.go(args);
+        EXPECT_EQ(run.result.errors, "") << "after: " << c.command;
+    }
+}
+
+}  // namespace
+}  // namespace ploxen

@@ -175,7 +175,8 @@ std::string noVolumeFoundText(const RunSeen& seen) {
 
 // The command that reads the archive as judged: switches in one group, the
 // volume, the map as given, and the run's dump index.
-std::string commandFor(const RunSeen& seen, const Judgement& judged, const std::string& volume) {
+std::string commandFor(const RunSeen& seen, const Judgement& judged, const std::string& volume,
+                       const char* map = nullptr) {
     std::string switches = "/m";
     switches += judged.settings.mapFormat == kFormat1 ? '1' : '3';
     switches += "/v";
@@ -192,7 +193,7 @@ std::string commandFor(const RunSeen& seen, const Judgement& judged, const std::
     command += ' ';
     command += shellQuoted(volumeSwitch);
     command += ' ';
-    command += shellQuoted(seen.settings->mapPath);
+    command += shellQuoted(map != nullptr ? map : seen.settings->mapPath);
     if (seen.notes->dumpIndexText != nullptr) {
         command += ' ';
         command += shellQuoted(seen.notes->dumpIndexText);
@@ -311,23 +312,86 @@ void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
     hints.push_back(found + figures + ": " + commandFor(seen, judged, volume));
 }
 
+// A volume given as the map, with the map beside it (resource.map in the
+// same folder): the command that names each file for what it is, when the
+// pair reads clean that way round.
+void swappedFilesHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    if (seen.archive == nullptr) return;
+    const std::vector<Hint> rules = archiveHints(*seen.archive, nullptr);
+    if (rules.empty() || rules[0].kind != HintKind::NotAMap) return;
+    const char* given = seen.settings->mapPath;
+    const std::string map = fromHere(pathOf(given).parent_path() / "resource.map");
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(pathOf(map.c_str()), error) || sameFile(map, given)) return;
+    Judgement judged;
+    if (judgeFiles(map.c_str(), &given, 1, judged) != Status::Ok || judged.volume != 0 ||
+        (judged.verdict != Verdict::Clean && judged.verdict != Verdict::Undecided))
+        return;
+    hints.push_back(formatted("'%s' reads as the volume of '%s': ", given, map.c_str()) +
+                    formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as: ",
+                              number(judged.readClean), number(judged.sampled),
+                              number(judged.decodesTried - judged.decodesFailed), number(judged.decodesTried)) +
+                    commandFor(seen, judged, given, map.c_str()));
+}
+
 // ---- The command line ----
 
-// A switch written without its slash: -m3, -p1, -v3, -n<name>, -h (with
-// other arguments), or m3, p1, v1 alone. A dash and digits is a dump index.
-void slashHint(const RunSeen& seen, std::vector<std::string>& hints) {
+// Whether `word` is a switch group written without its first slash: m1,
+// p3, v1, h or nNAME pieces, the later ones behind a "/" (m3/v3/p3).
+bool switchesWithoutSlash(const char* word, bool dashed, bool alone) {
+    bool any = false;
+    for (const char* piece = word; *piece != '\0';) {
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(piece[0])));
+        if (letter == 'n' && piece[1] != '\0' && (dashed || any)) return true;  // the name takes the rest
+        size_t length = 0;
+        if ((letter == 'm' || letter == 'p' || letter == 'v') && (piece[1] == '1' || piece[1] == '3'))
+            length = 2;
+        else if (letter == 'h' && (dashed || any) && !alone)
+            length = 1;
+        if (length == 0 || (piece[length] != '\0' && piece[length] != '/')) return false;
+        any = true;
+        piece += piece[length] == '/' ? length + 1 : length;
+    }
+    return any;
+}
+
+// The command line written right: switches written with a dash, two
+// dashes or no slash (-m3, --m3, -m3/v3/p3, p3, -nNAME, -h with other
+// arguments) given their slash, each noted in `said`; a bare /n whose name
+// followed after a space (and was taken as the map) joined to it, noted
+// in `joined`. A dash and digits is a dump index.
+std::string correctedCommand(const RunSeen& seen, std::string& said, bool& joined) {
+    const CommandLineNotes& notes = *seen.notes;
+    std::string command = shellQuoted(seen.argv[0]);
     for (int i = 1; i < seen.argc; ++i) {
         const char* a = seen.argv[i];
-        const bool dashed = a[0] == '-';
-        const char* word = dashed ? a + 1 : a;
-        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
-        const bool format = (letter == 'm' || letter == 'p' || letter == 'v') && (word[1] == '1' || word[1] == '3') &&
-                            word[2] == '\0';
-        const bool named = dashed && letter == 'n' && word[1] != '\0';
-        const bool header = dashed && letter == 'h' && word[1] == '\0' && seen.argc > 2;
-        if (!format && !named && !header) continue;
-        hints.push_back(formatted("switches start with /: try /%s for '%s'", word, a));
+        const size_t dashes = a[0] == '-' ? (a[1] == '-' ? 2 : 1) : 0;
+        const char* word = a + dashes;
+        const bool slashless = switchesWithoutSlash(word, dashes != 0, seen.argc <= 2);
+        std::string argument(a);
+        if (slashless) argument.replace(0, dashes, 1, '/');  // its dashes, or none, become one slash
+        if (slashless) {
+            said += formatted("%stry /%s for '%s'", said.empty() ? "" : "; ", word, a);
+        } else if (i == notes.bareVolumeSwitch && notes.mapArgument == i + 1 && i + 2 < seen.argc) {
+            argument += seen.argv[++i];
+            joined = true;
+        }
+        command += ' ';
+        command += shellQuoted(argument);
     }
+    return command;
+}
+
+void slashHint(const RunSeen& seen, std::vector<std::string>& hints) {
+    std::string said;
+    bool joined = false;
+    const std::string command = correctedCommand(seen, said, joined);
+    if (said.empty()) return;
+    std::string hint = "switches start with /: ";
+    hint += said;
+    hint += ": ";
+    hint += command;
+    hints.push_back(hint);
 }
 
 // The system's reason the map could not be opened.
@@ -387,6 +451,13 @@ void emptyVolumeNameHint(const RunSeen& seen, std::vector<std::string>& hints) {
     std::string taken;
     if (notes.mapArgument == notes.bareVolumeSwitch + 1)
         taken = formatted("; '%s' after it was taken as the map", seen.argv[notes.mapArgument]);
+    std::string said;
+    bool joined = false;
+    const std::string command = correctedCommand(seen, said, joined);
+    if (joined) {
+        taken += ": ";
+        taken += command;
+    }
     hints.push_back("/n names no volume: put the name right after it, with no space (/nresource.000)" + taken);
 }
 
@@ -509,6 +580,7 @@ std::vector<std::string> hintsFor(const RunSeen& seen) {
     absolutePathHint(seen, hints);
     emptyVolumeNameHint(seen, hints);
     archiveHintsOf(seen, {HintKind::VolumeEmpty}, hints);
+    swappedFilesHint(seen, hints);
     triedCommandHint(seen, hints);
     dumpIndexHint(seen, hints);
     unsavedHints(seen, hints);
