@@ -720,3 +720,25 @@ TEST(Hints, CommandLineSlipsGetTheWholeCommand) {
 
 }  // namespace
 }  // namespace ploxen
+
+namespace ploxen {
+namespace {
+
+// A listing reads no volume bytes, so a wrong /v or /p shows nowhere in
+// it: given explicitly, they are judged, and a wrong one gets the command.
+TEST(Hints, AListingGivenAVolumeFormatOrUnpackingIsJudged) {
+    Session run;
+    const ArchiveBuilder b = packedGeneration32(false);
+    test::writeFile(run.dir.file("resource.map"), b.map());
+    test::writeFile(run.dir.file("reszeb.000"), b.volume);
+    for (const char* wrong : {"/v1", "/p1"}) {
+        run.go({wrong, "resource.map"});
+        EXPECT_TRUE(anyContains(run.hints, "read clean as: ploxen /m3/v3/p3 /nreszeb.000 resource.map"))
+            << wrong << ": " << run.result.errors;
+    }
+    run.go({"/v3", "/p3", "resource.map"});
+    EXPECT_EQ(run.result.errors, "");
+}
+
+}  // namespace
+}  // namespace ploxen

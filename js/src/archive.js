@@ -343,6 +343,10 @@ export class Archive {
         };
         // The codec to try by name; the text is worded from the numbers.
         const suggested = hint.kind === 'unpacking' ? CODEC_NAMES[hint.suggested] : hint.suggested;
+        // A rule that proposes a setting the judgement tried and found to
+        // read worse would send the user back and forth: the judgement,
+        // which tried every setting on a sample, has the last word.
+        if (this.#judgedAgainst(hint)) continue;
         list.push(Object.freeze({ ...hint, suggested, text: hintText(hint, this.layout) }));
       }
       // What even the best settings read badly, when every setting was
@@ -355,6 +359,28 @@ export class Archive {
       return list;
     } finally {
       release(h);
+    }
+  }
+
+  // Whether a rule's proposal is a setting the judgement left: it judged
+  // every setting left automatic, and this archive is read as it chose.
+  #judgedAgainst(hint) {
+    const j = this.judgement;
+    if (!j || j.settingsGiven || j.verdict === 'not-a-map') return false;
+    const l = this.layout;
+    const asJudged = l.mapFormat === j.settings.mapFormat && l.volumeFormat === j.settings.volumeFormat
+      && CODECS[l.unpacking] === j.settings.unpacking;
+    if (!asJudged) return false;
+    switch (hint.kind) {
+      case 'map-entry-size':
+      case 'entries-past-volume':
+        return hint.suggested !== j.settings.mapFormat;
+      case 'volume-format':
+        return hint.suggested !== j.settings.volumeFormat;
+      case 'unpacking':
+        return hint.suggested !== j.settings.unpacking;
+      default:
+        return false;
     }
   }
 

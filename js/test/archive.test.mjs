@@ -220,6 +220,14 @@ test('an archive opens right with no setting given, its volume found among other
     + `${half.judgement.readClean} of the 30 entries checked lie inside it and read clean with `
     + `\\{ mapFormat: 32, volumeFormat: 32, unpacking: 'lzs' \\}.*the volume is cut short`));
   assert.ok(half.judgement.readClean > 10);
+  // No hint sends the user to a setting the judgement tried and left: a
+  // generation-32 map whose type bytes have the top bit set (detection
+  // takes it for generation 1), its volume cut to a quarter, is read as 32 and
+  // only said to be cut.
+  const topBit = layoutArchive(32, 32, 'lzs', true);
+  const cut = ploxen.openArchive(topBit.map, topBit.volume.subarray(0, topBit.volume.length / 4));
+  assert.equal(cut.layout.mapFormat, 32);
+  assert.deepEqual(cut.hints().map((h) => h.text), [cut.judgement.text]);
   // The map as its own volume is one file, and an empty map is said empty.
   assert.match(ploxen.openArchive(map, [{ name: 'resource.map', bytes: map }]).judgement.text, /are one file/);
   assert.equal(ploxen.openArchive(new Uint8Array(0), [{ name: 'data.000', bytes: volume }]).judgement.text,
