@@ -70,14 +70,15 @@ function showBusy(prefix, text, fraction) {
 
 const SETTINGS = ['map-format', 'volume-format', 'unpacking'];
 
-// What the page shows: one selection at a time. `selection` counts the
-// selections; a worker's message counts only while its selection is the
-// page's.
+// What the page shows: one archive at a time, and at most one selection
+// being opened beside it. `selection` counts the selections.
 const state = {
   selection: 0,
   worker: null,
   files: null, // [{file, path}]
   held: null, // a map held without its volume, which a next selection may complete
+  heldVolumes: null, // files picked with no map and nothing shown, which a next map may take
+  pending: null, // the worker opening a new selection while the shown archive stays
   choice: null, // the map and volume the user took instead of the judged pair
   overridden: new Set(), // the settings the user changed for the archive shown
   opened: null, // what the worker said of the archive
@@ -108,6 +109,8 @@ function showError(text) {
 function clearView() {
   state.worker?.terminate();
   state.worker = null;
+  state.pending?.terminate();
+  state.pending = null;
   state.opened = null;
   state.columns = null;
   state.rows = null;
@@ -121,47 +124,68 @@ function clearView() {
   showBusy('', null);
 }
 
-// A new selection of files: the last one wins.
+// A new selection of files: the last one wins. One that holds no map
+// leaves the archive shown as it is, unless it completes it (the volume of
+// a map shown alone); picked before any map, it waits for the next map.
 function openFiles(files) {
-  ++state.selection;
   showError('');
-  const hasMap = files.some(({ file }) => file.name.toLowerCase().endsWith('.map'));
-  // Volumes alone complete a map held without one.
-  const held = !hasMap && state.held && !state.opened?.volumeName ? state.held : null;
-  clearView();
   if (!files.length) return;
+  const hasMap = files.some(({ file }) => file.name.toLowerCase().endsWith('.map'));
+  const held = !hasMap && state.held && !state.opened?.volumeName ? state.held : null;
   if (!hasMap && !held) {
-    state.held = null;
-    state.files = null;
-    showError('No map among these files: the map is the small file named like resource.map.');
+    if (!state.opened) state.heldVolumes = files;
+    showError(state.opened ? 'No map among these files: the archive shown stays open.'
+      : 'No map among these files yet: pick the map (the small file named like resource.map) to read them with.');
     return;
   }
   state.overridden.clear();
   state.choice = null;
-  state.files = held ? [held, ...files] : files;
+  const waiting = hasMap && state.heldVolumes ? state.heldVolumes : [];
+  state.files = held ? [held, ...files] : [...files, ...waiting];
   state.held = null;
+  state.heldVolumes = null;
   openArchive();
 }
 
+// Opens the selection's archive in a worker of its own; the archive shown
+// stays until the new one has opened, and stays if it is refused.
 function openArchive() {
-  clearView();
-  const selection = ++state.selection;
-  state.job = 'open';
+  state.pending?.terminate();
+  ++state.selection;
+  if (!state.opened) state.job = 'open';
   showBusy('', 'Reading and judging the files…', null);
-  state.worker = startWorker((message) => {
-    if (selection === state.selection) heard(message);
+  // A worker is heard while it is the one opening or the one shown: an
+  // ended one's last messages are not.
+  const worker = startWorker((message) => {
+    if (worker === state.pending) openingHeard(worker, message);
+    else if (worker === state.worker) heard(message);
   });
-  state.worker.postMessage({ op: 'open', files: state.files, held: null, choice: state.choice, settings: settings() });
+  state.pending = worker;
+  worker.postMessage({ op: 'open', files: state.files, held: null, choice: state.choice, settings: settings() });
+}
+
+// A message of the worker opening a selection: opened, it takes the view;
+// refused or failed, the archive shown stays.
+function openingHeard(worker, message) {
+  state.pending = null;
+  if (message.op === 'opened') {
+    const files = state.files;
+    clearView();
+    state.files = files;
+    state.worker = worker;
+    opened(message);
+    return;
+  }
+  worker.terminate();
+  if (state.job === 'open') state.job = null;
+  if (!state.job) showBusy('', null);
+  showError(state.opened ? `${message.message} The archive shown stays open.` : message.message);
+  if (!state.opened) clearView();
 }
 
 // A message of the shown selection's worker.
 function heard(message) {
   switch (message.op) {
-    case 'refused':
-      clearView();
-      state.files = null;
-      showError(message.message);
-      break;
     case 'failed':
       if (state.job === 'open') clearView();
       state.job = null;
@@ -312,9 +336,11 @@ function showChooser(message) {
   fill($('choose-volume'), message.candidates, message.volume, true);
 }
 
-function choose() {
+// A map chosen comes with the volume judged for it among the selection's
+// files; a volume chosen is read with the map shown.
+function choose(event) {
   const map = Number($('choose-map').value);
-  const volume = Number($('choose-volume').value);
+  const volume = event.target.id === 'choose-map' ? null : Number($('choose-volume').value);
   state.choice = { map, volume: volume === map ? -1 : volume };
   state.overridden.clear();
   openArchive();
@@ -505,11 +531,16 @@ $('download-all').addEventListener('click', () => {
 });
 
 $('cancel').addEventListener('click', () => {
-  if (state.job === 'open') {
-    // The reading of the files: the worker is ended, and its memory with it.
+  if (state.pending) {
+    // The reading of a selection: its worker is ended, and its memory with
+    // it; the archive shown, if any, stays.
     ++state.selection;
-    clearView();
-    showError('Cancelled: nothing is open.');
+    state.pending.terminate();
+    state.pending = null;
+    if (state.job === 'open') state.job = null;
+    if (!state.job) showBusy('', null);
+    if (!state.opened) clearView();
+    showError(state.opened ? 'Cancelled: the archive shown stays open.' : 'Cancelled: nothing is open.');
   } else if (state.job) state.worker?.postMessage({ op: 'cancel' });
 });
 

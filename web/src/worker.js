@@ -80,7 +80,8 @@ async function tryOpen(map, candidates, settings) {
 
 // Opens the archive of a selection: `files` [{file, path}], `held` the map
 // a selection of volumes completes, `choice` the map and volume the user
-// took ({map, volume}: indexes in `files`, volume -1 for none).
+// took ({map, volume}: indexes in `files`, volume -1 for none, null for
+// the one judged best for that map).
 async function open({ files, held, choice, settings }) {
   const all = held ? [held, ...files] : files;
   const problem = all.map((f) => tooLarge(f.file)).find(Boolean);
@@ -90,7 +91,8 @@ async function open({ files, held, choice, settings }) {
   let candidates;
   if (choice) {
     map = { ...all[choice.map], index: choice.map };
-    candidates = choice.volume >= 0 ? [{ ...all[choice.volume], index: choice.volume }] : [];
+    candidates = choice.volume == null ? candidatesOf(all, map)
+      : choice.volume >= 0 ? [{ ...all[choice.volume], index: choice.volume }] : [];
   } else {
     if (!maps.length) {
       return send({ op: 'refused', message: 'No map among these files: the map is the small file named like resource.map.' });

@@ -130,7 +130,7 @@ for (const [name, executablePath] of Object.entries(browsers)) {
     // Waits until the page has listed and read every entry.
     const listed = () => page.waitForFunction(() => {
       const { state } = globalThis.ploxenPage;
-      return state.opened && state.columns && state.rows && state.job === null
+      return state.opened && state.columns && state.rows && state.job === null && state.pending === null
         && state.readCount === state.opened.entryCount;
     }, { timeout: 60000, polling: 50 });
 
@@ -442,7 +442,7 @@ for (const [name, executablePath] of Object.entries(browsers)) {
         && ![...document.scripts].some((s) => s.id !== 'worker-source' && s.textContent.includes('AGFzbQ'))));
     });
 
-    test('one archive at a time: the last selection wins, a refused one clears, volumes complete a map', async () => {
+    test('one archive at a time: the last selection wins, one with no map keeps it, volumes complete a map, a chosen map takes its own volume', async () => {
       const g1 = sample(1);
       const g32 = sample(32);
       // Two selections in a row: only the second's archive is shown.
@@ -454,11 +454,18 @@ for (const [name, executablePath] of Object.entries(browsers)) {
       assert.match(await page.$eval('#summary', (p) => p.textContent), /^resource\.map: map format 32, .* volume reszeb\.000/);
       assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
 
-      // A volume alone with a complete archive shown: refused, the view cleared.
-      await (await page.$('#pick-files')).uploadFile(join(g1.folder, g1.volumeName));
-      await page.waitForFunction(() => document.querySelector('#archive-error').textContent.startsWith('No map'));
-      assert.equal(await page.$eval('#archive-view', (v) => v.classList.contains('hidden')), true);
-      assert.equal(await page.$$eval('#entries tbody tr', (rows) => rows.length), 0);
+      // A volume alone, or a stray file, with a complete archive shown: said,
+      // and the archive stays.
+      const rowsBefore = await page.$$eval('#entries tbody tr', (rows) => rows.length);
+      for (const stray of [join(g1.folder, g1.volumeName), join(folder, 'notes.txt')]) {
+        writeFileSync(join(folder, 'notes.txt'), 'a text file\n');
+        await (await page.$('#pick-files')).uploadFile(stray);
+        await page.waitForFunction(() => document.querySelector('#archive-error').textContent
+          === 'No map among these files: the archive shown stays open.');
+        assert.equal(await page.$eval('#archive-view', (v) => v.classList.contains('hidden')), false);
+        assert.match(await page.$eval('#summary', (p) => p.textContent), /volume reszeb\.000/);
+        assert.equal(await page.$$eval('#entries tbody tr', (rows) => rows.length), rowsBefore);
+      }
 
       // A map alone, then its volume: the two make the archive.
       await openInPage(join(g1.folder, 'resource.map'));
@@ -475,6 +482,26 @@ for (const [name, executablePath] of Object.entries(browsers)) {
         .find((o) => o.textContent === 'reszeb.000').value));
       await listed();
       assert.match(await page.$eval('#summary', (p) => p.textContent), /volume reszeb\.000/);
+
+      // Two whole archives: a map chosen comes with its own volume, both ways.
+      await openInPage(join(g1.folder, 'resource.map'), join(g1.folder, g1.volumeName),
+        join(g32.folder, 'resource.map'), join(g32.folder, g32.volumeName));
+      assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 1, .*volume resource\.000/);
+      for (const [format, volumeName] of [[32, 'reszeb\\.000'], [1, 'resource\\.000']]) {
+        await page.select('#choose-map', await page.$eval('#choose-map', (s) => [...s.options]
+          .find((o) => o.value !== s.value && o.textContent === 'resource.map').value));
+        await listed();
+        assert.match(await page.$eval('#summary', (p) => p.textContent),
+          new RegExp(`map format ${format}, .*volume ${volumeName}`));
+        assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
+      }
+
+      // A volume picked with nothing shown, then its map: the two make the archive.
+      await page.reload();
+      await (await page.$('#pick-files')).uploadFile(join(g32.folder, g32.volumeName));
+      await page.waitForFunction(() => document.querySelector('#archive-error').textContent.startsWith('No map'));
+      await openInPage(join(g32.folder, 'resource.map'));
+      assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 32, .*volume reszeb\.000/);
     });
 
     test('at 360 pixels nothing is wider than the window, and the download column stays in reach', async () => {
