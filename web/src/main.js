@@ -7,7 +7,7 @@
 import { Status } from '../../js/src/errors.js';
 import { count } from './words.js';
 import { hexDump } from './hexdump.js';
-import { drawTable, scrollToTop } from './table.js';
+import { drawTable, scrollToTop, scrollToRow, rowsInSight } from './table.js';
 import { droppedFiles } from './drop.js';
 
 const $ = (id) => document.getElementById(id);
@@ -87,8 +87,11 @@ const state = {
   shown: 0,
   readCount: 0,
   sort: { key: 'number', descending: false },
-  selected: -1,
-  job: null, // what the worker is busy with: 'open', 'list', 'zip', or null
+  selected: -1, // the entry previewed
+  current: 0, // the view row the keyboard is on
+  picked: new Set(), // the entries selected for a ZIP
+  anchor: -1, // the view row a Shift-click selects from
+  job: null, // what the worker is busy with: 'open', 'list', 'zip', 'csv', or null
 };
 
 function settings() {
@@ -115,6 +118,9 @@ function clearView() {
   state.columns = null;
   state.rows = null;
   state.selected = -1;
+  state.current = 0;
+  state.picked = new Set();
+  state.anchor = -1;
   state.job = null;
   $('archive-view').classList.add('hidden');
   $('chooser').classList.add('hidden');
@@ -221,15 +227,18 @@ function heard(message) {
     case 'view':
       state.rows = message.rows;
       state.shown = message.shown;
+      state.current = 0;
+      state.anchor = -1;
       $('shown').textContent = `${state.shown === state.opened.entryCount ? '' : `${state.shown} of `}`
         + `${count(state.opened.entryCount, 'entry', 'entries')} shown`;
-      drawTable(state, rowOf);
+      showExportControls();
+      redraw(true);
       break;
     case 'preview':
       showPreview(message);
       break;
     case 'file':
-      if (state.job === 'zip') {
+      if (state.job === 'zip' || state.job === 'csv') {
         state.job = null;
         showBusy('', null);
         $('download-all').disabled = false;
@@ -278,17 +287,22 @@ function opened(message) {
   // A file judged not to be a map can list millions of entries: the
   // judgement comes first, and the listing only when asked for.
   if (message.hints.some((hint) => hint.kind === 'not-a-map')) {
-    const button = document.createElement('button');
-    button.textContent = `List its ${count(message.entryCount, 'entry', 'entries')} anyway`;
-    button.addEventListener('click', () => {
-      button.disabled = true;
-      listEntries();
-    });
-    showNotes(message.hints, button);
+    showNotes(message.hints, listAnywayButton());
     return;
   }
   showNotes(message.hints);
   listEntries();
+}
+
+// The control that lists a file judged to be no map all the same.
+function listAnywayButton() {
+  const button = document.createElement('button');
+  button.textContent = `List its ${count(state.opened.entryCount, 'entry', 'entries')} anyway`;
+  button.addEventListener('click', () => {
+    button.disabled = true;
+    listEntries();
+  });
+  return button;
 }
 
 function listEntries() {
@@ -306,7 +320,7 @@ function readsCame({ from, packed, unpacked, status, flags, of }) {
   state.readCount = from + packed.length;
   if (state.readCount < of) showBusy('', `Reading: ${state.readCount} of ${count(of, 'entry', 'entries')}…`, state.readCount / of);
   // The rows in sight show their sizes as they come.
-  drawTable(state, rowOf, true);
+  redraw(true);
 }
 
 function cancelled() {
@@ -317,6 +331,16 @@ function cancelled() {
   if (job === 'list' && state.columns) {
     showError(`Cancelled: ${state.readCount} of ${count(state.opened.entryCount, 'entry', 'entries')} read; `
       + 'the others list without their sizes.');
+  } else if (job === 'list') {
+    // Before any entry was listed: said, and the listing can be asked again.
+    showError('Cancelled before the entries were listed.');
+    const again = listAnywayButton();
+    if (!state.opened.hints.some((hint) => hint.kind === 'not-a-map')) again.textContent = 'List the entries';
+    showNotes(state.opened.hints, again);
+  } else if (job === 'zip') {
+    showError('Cancelled: no ZIP was made.');
+  } else if (job === 'csv') {
+    showError('Cancelled: the listing was not saved.');
   }
 }
 
@@ -383,8 +407,9 @@ function packing(i) {
   return c.flags[i] & 2 ? `packed (${state.opened.layout.unpacking.toUpperCase()})` : 'stored';
 }
 
-// The row of view row `r`: an entry's, or a directory's heading.
-function rowOf(r) {
+// The row of view row `r` (at `position` in the view): an entry's, or a
+// directory's heading.
+function rowOf(r, position) {
   const o = state.opened;
   const c = state.columns;
   const row = document.createElement('tr');
@@ -397,6 +422,7 @@ function rowOf(r) {
       + `${count(d.length, 'byte', 'bytes')}, ${count(d.entryCount, 'entry', 'entries')}`
       + (d.holeBytes ? `, ${d.holeBytes} bytes that hold no whole entry` : '');
     row.className = 'directory';
+    if (position === state.current) row.classList.add('current');
     row.append(heading);
     return row;
   }
@@ -406,9 +432,11 @@ function rowOf(r) {
   const sized = read && c.status[i] !== Status.NO_VOLUME;
   const fileName = `${c.id[i]}${type.suffix}`;
   row.dataset.index = i;
+  row.dataset.position = position;
   row.className = 'entry';
-  row.tabIndex = 0;
-  row.setAttribute('aria-selected', String(i === state.selected));
+  if (position === state.current) row.classList.add('current');
+  row.setAttribute('aria-selected', String(state.picked.has(i)));
+  if (i === state.selected) row.setAttribute('aria-current', 'true');
   const damaged = (c.flags[i] & 4) !== 0;
   if (damaged) row.classList.add('damaged');
   const cells = [
@@ -433,29 +461,96 @@ function rowOf(r) {
   button.setAttribute('aria-label', `Download ${fileName}${damaged ? ' (damaged)' : ''}`);
   button.disabled = read && c.status[i] === Status.NO_VOLUME;
   button.dataset.download = i;
+  button.tabIndex = -1; // the table is one stop for Tab; D downloads the current row
   row.insertCell().append(button);
   return row;
+}
+
+// Draws the rows in sight and tells assistive technology which row the
+// keyboard is on; the table keeps the focus, whatever is redrawn.
+function redraw(again = false) {
+  drawTable(state, rowOf, again);
+  const table = $('entries');
+  if (state.rows?.length && document.getElementById(`row-${state.current}`)) {
+    table.setAttribute('aria-activedescendant', `row-${state.current}`);
+  } else table.removeAttribute('aria-activedescendant');
+}
+
+// Moves the keyboard's row to view row `position`, in sight.
+function moveTo(position) {
+  if (!state.rows?.length) return;
+  state.current = Math.max(0, Math.min(state.rows.length - 1, position));
+  scrollToRow(state.current, state.rows.length);
+  redraw(true);
+}
+
+// Selects or unselects entries for a ZIP; a view row that is a heading
+// selects nothing.
+function pick(indexes, on) {
+  for (const i of indexes) {
+    if (i < 0) continue;
+    if (on) state.picked.add(i);
+    else state.picked.delete(i);
+  }
+  showExportControls();
+  redraw(true);
+}
+
+function showExportControls() {
+  const shown = state.shown;
+  const all = state.opened && shown === state.opened.entryCount;
+  $('download-all').textContent = all ? 'Download every entry as a ZIP' : `Download the ${count(shown, 'entry', 'entries')} shown as a ZIP`;
+  $('download-selected').classList.toggle('hidden', state.picked.size === 0);
+  $('download-selected').textContent = `Download the ${count(state.picked.size, 'selected entry', 'selected entries')} as a ZIP`;
+}
+
+function downloadEntry(index) {
+  state.worker?.postMessage({ op: 'download', index, withHeader: $('with-header').checked });
 }
 
 const body = $('entries').tBodies[0];
 body.addEventListener('click', (event) => {
   const button = event.target.closest('button[data-download]');
   if (button) {
-    state.worker?.postMessage({ op: 'download', index: Number(button.dataset.download), withHeader: $('with-header').checked });
+    downloadEntry(Number(button.dataset.download));
     return;
   }
   const row = event.target.closest('tr.entry');
-  if (row) selectEntry(Number(row.dataset.index));
-});
-body.addEventListener('keydown', (event) => {
-  const row = event.target.closest?.('tr.entry');
-  if (row && event.target === row && (event.key === 'Enter' || event.key === ' ')) {
-    event.preventDefault();
-    selectEntry(Number(row.dataset.index));
+  if (!row) return;
+  const position = Number(row.dataset.position);
+  const index = Number(row.dataset.index);
+  state.current = position;
+  if (event.shiftKey && state.anchor >= 0) {
+    // A range from the last row clicked.
+    const [from, to] = state.anchor < position ? [state.anchor, position] : [position, state.anchor];
+    pick(state.rows.slice(from, to + 1), true);
+  } else if (event.ctrlKey || event.metaKey) {
+    state.anchor = position;
+    pick([index], !state.picked.has(index));
+  } else {
+    state.anchor = position;
+    selectEntry(index);
   }
+  $('entries').focus({ preventScroll: true });
 });
-$('table-wrap').addEventListener('scroll', () => drawTable(state, rowOf), { passive: true });
-new ResizeObserver(() => drawTable(state, rowOf)).observe($('table-wrap'));
+
+// The table is one stop for Tab; on it the keys move the current row.
+$('entries').addEventListener('keydown', (event) => {
+  if (event.target !== $('entries') || !state.rows?.length || event.altKey) return;
+  const r = state.rows[state.current];
+  const moves = {
+    ArrowDown: state.current + 1, ArrowUp: state.current - 1, PageDown: state.current + rowsInSight(),
+    PageUp: state.current - rowsInSight(), Home: 0, End: state.rows.length - 1,
+  };
+  if (event.key in moves) moveTo(moves[event.key]);
+  else if (event.key === 'Enter' && r >= 0) selectEntry(r);
+  else if (event.key === ' ' && r >= 0) pick([r], !state.picked.has(r));
+  else if ((event.key === 'd' || event.key === 'D') && !event.ctrlKey && !event.metaKey && r >= 0) downloadEntry(r);
+  else return;
+  event.preventDefault();
+});
+$('table-wrap').addEventListener('scroll', () => redraw(), { passive: true });
+new ResizeObserver(() => redraw()).observe($('table-wrap'));
 
 // ---- Search and sort: the worker makes the view, the page draws its rows in sight ----
 
@@ -495,7 +590,7 @@ $('entries').tHead.addEventListener('click', (event) => {
 
 function selectEntry(index) {
   state.selected = index;
-  drawTable(state, rowOf, true);
+  redraw(true);
   state.worker?.postMessage({ op: 'preview', index, withHeader: $('with-header').checked });
 }
 
@@ -521,13 +616,35 @@ $('with-header').addEventListener('change', () => {
 
 // ---- Downloads of many entries ----
 
-$('download-all').addEventListener('click', () => {
+// The entries the view shows, in its order.
+const shownEntries = () => (state.rows ?? []).filter((r) => r >= 0);
+const baseName = () => state.files[state.opened.map].file.name.replace(/\.[^.]*$/, '') || 'archive';
+
+function startJob(job, busy, message) {
   if (!state.worker || !state.opened || state.job) return;
-  state.job = 'zip';
+  state.job = job;
   $('download-all').disabled = true;
-  showBusy('', 'Zipping…', 0);
-  const base = state.files[state.opened.map].file.name.replace(/\.[^.]*$/, '') || 'archive';
-  state.worker.postMessage({ op: 'zip', withHeader: $('with-header').checked, name: `${base}.zip` });
+  showBusy('', busy, 0);
+  state.worker.postMessage(message);
+}
+
+// A ZIP of what the filter shows (every entry when nothing is filtered).
+$('download-all').addEventListener('click', () => {
+  const all = state.shown === state.opened?.entryCount;
+  startJob('zip', 'Zipping…', {
+    op: 'zip', withHeader: $('with-header').checked, name: `${baseName()}${all ? '' : '-shown'}.zip`,
+    indexes: all ? undefined : shownEntries(),
+  });
+});
+$('download-selected').addEventListener('click', () => {
+  startJob('zip', 'Zipping…', {
+    op: 'zip', withHeader: $('with-header').checked, name: `${baseName()}-selected.zip`,
+    indexes: [...state.picked].sort((x, y) => x - y),
+  });
+});
+$('select-shown').addEventListener('click', () => pick(shownEntries(), true));
+$('save-listing').addEventListener('click', () => {
+  startJob('csv', 'Writing the listing…', { op: 'csv', indexes: shownEntries(), name: `${baseName()}.csv` });
 });
 
 $('cancel').addEventListener('click', () => {
@@ -546,15 +663,23 @@ $('cancel').addEventListener('click', () => {
 
 // ---- Files in ----
 
+// The whole page takes a drop: on the packed-file tab it is the file to
+// work on, anywhere else the archive's files.
 const drop = $('drop');
-drop.addEventListener('dragover', (event) => {
+document.addEventListener('dragover', (event) => {
   event.preventDefault();
   drop.classList.add('over');
 });
-drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-drop.addEventListener('drop', async (event) => {
+document.addEventListener('dragleave', (event) => {
+  if (!event.relatedTarget) drop.classList.remove('over');
+});
+document.addEventListener('drop', async (event) => {
   event.preventDefault();
   drop.classList.remove('over');
+  if (!$('panel-stream').classList.contains('hidden')) {
+    if (event.dataTransfer.files.length) $('stream-file').files = event.dataTransfer.files;
+    return;
+  }
   const { files, problems } = await droppedFiles(event.dataTransfer);
   if (problems.length && !files.length) {
     ++state.selection;

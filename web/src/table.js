@@ -29,6 +29,30 @@ export function scrollToTop() {
   wrap.scrollTop = 0;
 }
 
+/** How many rows one page of the table shows. */
+export function rowsInSight() {
+  return Math.max(1, Math.floor(wrap.clientHeight / (rowHeight || 32)) - 1);
+}
+
+/**
+ * Scrolls view row `r` of `count` into sight, as little as it takes.
+ */
+export function scrollToRow(r, count) {
+  const height = rowHeight || 32;
+  const head = wrap.querySelector('thead').getBoundingClientRect().height;
+  const whole = count * height;
+  if (whole > TALLEST) {
+    // Scaled: the scroll bar's position is the fraction of the rows.
+    const inSight = Math.ceil(wrap.clientHeight / height) + 1;
+    const room = Math.max(1, wrap.scrollHeight - wrap.clientHeight);
+    wrap.scrollTop = Math.round((Math.min(r, Math.max(0, count - inSight)) / Math.max(1, count - inSight)) * room);
+    return;
+  }
+  const top = r * height;
+  if (top < wrap.scrollTop) wrap.scrollTop = top;
+  else if (top + height > wrap.scrollTop + wrap.clientHeight - head) wrap.scrollTop = top + height + head - wrap.clientHeight;
+}
+
 /**
  * Draws the rows of `state.rows` in sight; `rowOf(r)` makes the row of view
  * row `r`. Does nothing when the same rows are drawn, unless `again`.
@@ -63,8 +87,9 @@ export function drawTable(state, rowOf, again = false) {
   const below = scale === 1 ? (rows.length - last) * rowHeight : Math.max(0, whole * scale - above - (last - first) * rowHeight);
   const fresh = [spacer(above)];
   for (let r = first; r < last; ++r) {
-    const row = rowOf(rows[r]);
+    const row = rowOf(rows[r], r);
     row.setAttribute('aria-rowindex', String(r + 2));
+    row.id = `row-${r}`;
     fresh.push(row);
   }
   fresh.push(spacer(below));

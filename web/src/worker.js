@@ -281,7 +281,8 @@ function uniqueName(name, used) {
   return candidate;
 }
 
-async function zip({ withHeader, name }) {
+// The entries `indexes` names (every entry when it is absent), in its order.
+async function zip({ withHeader, name, indexes }) {
   cancelled = false;
   const parts = [];
   const zipped = new Zip((error, chunk) => {
@@ -290,7 +291,9 @@ async function zip({ withHeader, name }) {
   });
   const used = new Set();
   const breathe = breather();
-  for (let i = 0; i < archive.entryCount; ++i) {
+  const n = indexes ? indexes.length : archive.entryCount;
+  for (let k = 0; k < n; ++k) {
+    const i = indexes ? indexes[k] : k;
     // Entries are stored as they are: they are mostly packed already.
     const file = new ZipPassThrough(uniqueName(archive.entry(i).fileName, used));
     zipped.add(file);
@@ -298,11 +301,43 @@ async function zip({ withHeader, name }) {
     pieces.forEach((piece, p) => file.push(piece, p === pieces.length - 1));
     if (await breathe()) {
       if (cancelled) return stopped();
-      send({ op: 'progress', done: i, of: archive.entryCount, what: 'Zipping' });
+      send({ op: 'progress', done: k, of: n, what: 'Zipping' });
     }
   }
   zipped.end();
   send({ op: 'file', name, blob: new Blob(parts, { type: 'application/zip' }) });
+  return undefined;
+}
+
+// A field as RFC 4180 writes it: quoted when it holds a comma, a quote or
+// a line end, its quotes doubled.
+const csvField = (text) => (/[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text);
+
+// The listing of the entries `indexes` names, in its order, as CSV (UTF-8,
+// CR LF line ends): the columns the table shows, the offset in hexadecimal
+// as the program's listing prints it.
+async function csv({ indexes, name }) {
+  cancelled = false;
+  const c = columns;
+  const { unpacking } = archive.layout;
+  const lines = ['entry,type,id,offset,packed,unpacked,state'];
+  const breathe = breather();
+  for (let k = 0; k < indexes.length; ++k) {
+    const i = indexes[k];
+    const read = (c.flags[i] & READ) !== 0;
+    const sized = read && c.status[i] !== Status.NO_VOLUME;
+    const packing = !sized ? '' : c.flags[i] & DECODED ? `packed (${unpacking.toUpperCase()})` : 'stored';
+    const state = !read ? '' : [packing, c.status[i] === Status.OK ? '' : statusText(c.status[i])]
+      .filter(Boolean).join(', ');
+    lines.push([String(i + 1), typeName(c.type[i]) ?? `type ${c.type[i].toString(16)}`, String(c.id[i]),
+      c.offset[i].toString(16), sized ? String(c.packed[i]) : '', sized ? String(c.unpacked[i]) : '', state]
+      .map(csvField).join(','));
+    if (await breathe()) {
+      if (cancelled) return stopped();
+      send({ op: 'progress', done: k, of: indexes.length, what: 'Writing the listing' });
+    }
+  }
+  send({ op: 'file', name, blob: new Blob([`${lines.join('\r\n')}\r\n`], { type: 'text/csv;charset=utf-8' }) });
   return undefined;
 }
 
@@ -366,7 +401,7 @@ async function stream({ file, direction, format, offset, level, literals, dictio
 }
 
 const handlers = {
-  open, list, view, preview, download, zip, stream,
+  open, list, view, preview, download, zip, csv, stream,
   cancel() {
     cancelled = true;
   },

@@ -442,6 +442,89 @@ for (const [name, executablePath] of Object.entries(browsers)) {
         && ![...document.scripts].some((s) => s.id !== 'worker-source' && s.textContent.includes('AGFzbQ'))));
     });
 
+    test('by keys alone: the table in a few Tabs, the last of 13105 rows previewed, selected and downloaded', async () => {
+      const big = join(folder, 'largest');
+      await openInPage(join(big, 'resource.map'), join(big, 'resource.000'));
+      // From the filter, Tab reaches the table in a few steps: it is one stop.
+      await page.focus('#search');
+      let tabs = 0;
+      while (tabs < 40 && await page.evaluate(() => document.activeElement.id) !== 'entries') {
+        await page.keyboard.press('Tab');
+        ++tabs;
+      }
+      assert.ok(tabs <= 16, `${tabs} Tabs`);
+      const current = () => page.evaluate(() => {
+        const table = document.getElementById('entries');
+        const row = document.getElementById(table.getAttribute('aria-activedescendant'));
+        return { focused: document.activeElement === table, index: row?.dataset.index, rowIndex: row?.getAttribute('aria-rowindex'),
+          rowCount: table.getAttribute('aria-rowcount'), views: globalThis.ploxenPage.state.rows.length };
+      });
+      await page.keyboard.press('End');
+      await page.waitForFunction(() => document.getElementById(document.getElementById('entries')
+        .getAttribute('aria-activedescendant'))?.dataset.index === '13104');
+      let now = await current();
+      assert.deepEqual(now, { focused: true, index: '13104', rowIndex: String(now.views + 1), rowCount: String(now.views + 1),
+        views: now.views });
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.querySelector('#preview-title').textContent.startsWith('Entry 13105:'));
+      const preview = await previewBytes();
+      await page.keyboard.press(' ');
+      assert.equal(await page.$eval('#download-selected', (b) => b.textContent), 'Download the 1 selected entry as a ZIP');
+      const name = await page.$eval('#entries tr[data-index="13104"] button', (b) => b.textContent);
+      await page.keyboard.press('d');
+      assert.deepEqual(await downloaded(name), preview);
+      // Up a page, and back to the first row: focus stays on the table.
+      await page.keyboard.press('PageUp');
+      now = await current();
+      assert.ok(now.focused && Number(now.index) < 13104, JSON.stringify(now));
+      await page.keyboard.press('Home');
+      await page.keyboard.press('ArrowDown');
+      now = await current();
+      assert.ok(now.focused && now.rowIndex === '3', JSON.stringify(now));
+    });
+
+    test('a ZIP of what the filter shows, one of the rows selected, and the listing as CSV', async () => {
+      const { folder: samples, volumeName } = sample(32);
+      await openInPage(join(samples, 'resource.map'), join(samples, volumeName));
+      const { out } = programSaves(32, work);
+      const { rows } = await allRows();
+      const nameOf = new Map(rows.map((cells) => [Number(cells[0]) - 1, cells[7]]));
+      const saved = (n) => new Uint8Array(readFileSync(join(out, n)));
+      // Filtered by the first entry's type: the ZIP holds what is shown.
+      const word = rows[0][1].split(' ')[0].toLowerCase();
+      await page.type('#search', word);
+      await page.waitForFunction(() => document.querySelector('#shown').textContent.includes(' of '));
+      const shown = await page.evaluate(() => Array.from(globalThis.ploxenPage.state.rows).filter((r) => r >= 0));
+      assert.ok(shown.length > 0 && shown.length < rows.length);
+      assert.match(await page.$eval('#download-all', (b) => b.textContent), new RegExp(`^Download the ${shown.length} `));
+      await page.click('#download-all');
+      const filtered = unzipSync(await downloaded('resource-shown.zip'));
+      assert.deepEqual(Object.keys(filtered).sort(), shown.map((i) => nameOf.get(i)).sort());
+      for (const [n, bytes] of Object.entries(filtered)) assert.deepEqual(bytes, saved(n), n);
+      // Two rows picked with Ctrl-click, the filter cleared: the ZIP holds those two.
+      await page.$eval('#search', (search) => {
+        search.value = '';
+        search.dispatchEvent(new Event('input'));
+      });
+      await page.waitForFunction(() => !document.querySelector('#shown').textContent.includes(' of '));
+      for (const index of [0, 2]) {
+        await page.keyboard.down('Control');
+        await page.click(`#entries tbody tr[data-index="${index}"] td.num`);
+        await page.keyboard.up('Control');
+      }
+      await page.click('#download-selected');
+      const selected = unzipSync(await downloaded('resource-selected.zip'));
+      assert.deepEqual(Object.keys(selected).sort(), [nameOf.get(0), nameOf.get(2)].sort());
+      // The listing: a header and one line per entry, quoted where a field must be.
+      await page.click('#save-listing');
+      const lines = new TextDecoder().decode(await downloaded('resource.csv')).split('\r\n');
+      assert.equal(lines[0], 'entry,type,id,offset,packed,unpacked,state');
+      assert.equal(lines.length, rows.length + 2);
+      assert.equal(lines.at(-1), '');
+      const first = lines[1].split(',');
+      assert.deepEqual(first.slice(0, 6), [rows[0][0], rows[0][1], rows[0][2], rows[0][3], rows[0][4], rows[0][5]]);
+    });
+
     test('one archive at a time: the last selection wins, one with no map keeps it, volumes complete a map, a chosen map takes its own volume', async () => {
       const g1 = sample(1);
       const g32 = sample(32);
