@@ -27,15 +27,36 @@ function startWorker(onMessage) {
 
 // ---- Tabs, as the ARIA pattern asks: arrows move, Enter or a click selects ----
 
+// ---- What the page remembers: the type-header switch and the last tab ----
+// Kept in the browser's local storage, and nothing else; a browser that
+// keeps none (some do not for pages on disk) starts from the defaults.
+
+const REMEMBERED = 'ploxen-page';
+function remembered() {
+  try {
+    return JSON.parse(localStorage.getItem(REMEMBERED)) ?? {};
+  } catch {
+    return {};
+  }
+}
+function remember(change) {
+  try {
+    localStorage.setItem(REMEMBERED, JSON.stringify({ ...remembered(), ...change }));
+  } catch {
+    // Nothing kept: the page works the same.
+  }
+}
+
 const tabs = [...document.querySelectorAll('[role=tab]')];
-function selectTab(tab) {
+function selectTab(tab, focus = true) {
   for (const other of tabs) {
     const selected = other === tab;
     other.setAttribute('aria-selected', String(selected));
     other.tabIndex = selected ? 0 : -1;
     $(other.getAttribute('aria-controls')).classList.toggle('hidden', !selected);
   }
-  tab.focus();
+  remember({ tab: tab.id });
+  if (focus) tab.focus();
 }
 for (const tab of tabs) {
   tab.addEventListener('click', () => selectTab(tab));
@@ -605,14 +626,56 @@ function showPreview(p) {
   $('preview-facts').textContent = `${packingText}${count(p.unpackedSize, 'byte', 'bytes')} unpacked`
     + (p.withHeader ? ', with the type header' : '')
     + `; ${p.status === Status.OK ? 'read clean' : p.statusText}`
+    + `; ${p.status === Status.NO_VOLUME ? '' : `${count(p.packedSize, 'byte', 'bytes')} in the volume, `}`
+    + `type ${hex(c.type[p.index])}, id ${c.id[p.index]}, at volume offset ${hex(c.offset[p.index])}`
     + (p.total > p.bytes.length ? `. The first ${count(p.bytes.length, 'byte', 'bytes')} of ${p.total}:`
       : `. ${p.total === 1 ? 'Its byte' : `All ${p.total} bytes`}:`);
   $('preview-dump').textContent = hexDump(p.bytes);
+  $('preview-download').textContent = `Download ${name}`;
+  showInside(p);
 }
 
+// What the entry holds, shown by the browser itself: a picture, a sound, a
+// text; a MIDI file is named, with its download (browsers don't play it).
+let mediaUrl = null;
+function showInside(p) {
+  const place = $('preview-media');
+  if (mediaUrl) URL.revokeObjectURL(mediaUrl);
+  mediaUrl = null;
+  place.replaceChildren();
+  $('preview-text').classList.toggle('hidden', p.text === null);
+  $('preview-text').textContent = p.text ?? '';
+  if (!p.media) return;
+  mediaUrl = URL.createObjectURL(p.media.blob);
+  const note = document.createElement('p');
+  note.textContent = `A ${p.media.name}.`;
+  place.append(note);
+  if (p.media.kind === 'image') {
+    const image = document.createElement('img');
+    image.src = mediaUrl;
+    image.alt = `The ${p.media.name} entry ${p.index + 1} holds`;
+    place.append(image);
+  } else if (p.media.kind === 'audio') {
+    const audio = document.createElement('audio');
+    audio.controls = true;
+    audio.src = mediaUrl;
+    place.append(audio);
+  } else {
+    note.textContent = `A ${p.media.name}: browsers don't play one; download it to play it elsewhere.`;
+  }
+}
+
+$('preview-download').addEventListener('click', () => downloadEntry(state.selected));
 $('with-header').addEventListener('change', () => {
+  remember({ withHeader: $('with-header').checked });
   if (state.selected >= 0) selectEntry(state.selected);
 });
+{
+  const kept = remembered();
+  $('with-header').checked = kept.withHeader === true;
+  const tab = tabs.find((t) => t.id === kept.tab);
+  if (tab) selectTab(tab, false);
+}
 
 // ---- Downloads of many entries ----
 

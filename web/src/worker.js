@@ -256,13 +256,61 @@ function entryBlob(index, withHeader) {
   return pieces;
 }
 
+// What an entry's bytes hold, told by their first bytes alone (never by
+// the archive's type names): a picture or a sound the browser shows or
+// plays, a MIDI file, or null.
+const SIGNATURES = [
+  { kind: 'image', type: 'image/png', name: 'PNG picture', at: 0, bytes: [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a] },
+  { kind: 'image', type: 'image/gif', name: 'GIF picture', at: 0, bytes: [...'GIF87a'].map((ch) => ch.charCodeAt(0)) },
+  { kind: 'image', type: 'image/gif', name: 'GIF picture', at: 0, bytes: [...'GIF89a'].map((ch) => ch.charCodeAt(0)) },
+  { kind: 'image', type: 'image/jpeg', name: 'JPEG picture', at: 0, bytes: [0xff, 0xd8, 0xff] },
+  { kind: 'audio', type: 'audio/wav', name: 'WAV sound', at: 8, bytes: [...'WAVE'].map((ch) => ch.charCodeAt(0)),
+    also: [...'RIFF'].map((ch) => ch.charCodeAt(0)) },
+  { kind: 'audio', type: 'audio/ogg', name: 'Ogg sound', at: 0, bytes: [...'OggS'].map((ch) => ch.charCodeAt(0)) },
+  { kind: 'midi', type: 'audio/midi', name: 'MIDI file', at: 0, bytes: [...'MThd'].map((ch) => ch.charCodeAt(0)) },
+];
+const startsWith = (bytes, at, expected) => expected.every((b, i) => bytes[at + i] === b);
+function mediaOf(bytes) {
+  for (const s of SIGNATURES) {
+    if (startsWith(bytes, s.at, s.bytes) && (!s.also || startsWith(bytes, 0, s.also))) return s;
+  }
+  // A BMP's "BM" is common in text: its size field and header length must agree too.
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  if (bytes.length >= 26 && bytes[0] === 0x42 && bytes[1] === 0x4d && view.getUint32(2, true) === bytes.length
+    && [12, 40, 52, 56, 108, 124].includes(view.getUint32(14, true))) {
+    return { kind: 'image', type: 'image/bmp', name: 'BMP picture' };
+  }
+  return null;
+}
+
+// Text when the bytes are whole UTF-8 with no control character but tab,
+// CR and LF.
+function textOf(bytes) {
+  if (!bytes.length) return null;
+  let text;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    return null;
+  }
+  // eslint-disable-next-line no-control-regex
+  return /[\u0000-\u0008\u000b\u000c\u000e-\u001f\u007f]/.test(text) ? null : text;
+}
+
 function preview({ index, withHeader }) {
   const read = archive.read(index, { withHeader });
   const bytes = read.bytes.slice(0, PREVIEW_BYTES);
+  // What is inside is told from the entry's own bytes, without the header.
+  const own = withHeader ? archive.read(index).bytes : read.bytes;
+  const whole = read.status === Status.OK;
+  const media = whole ? mediaOf(own) : null;
+  const text = whole && !media ? textOf(own.subarray(0, PREVIEW_BYTES)) : null;
   send({
     op: 'preview', index, withHeader, bytes, total: read.bytes.length, produced: read.produced,
     unpackedSize: read.unpackedSize, packedSize: read.packedSize, decoded: read.decoded, status: read.status,
     statusText: read.statusText, damaged: read.damaged,
+    media: media && { kind: media.kind, name: media.name, blob: new Blob([own], { type: media.type }) },
+    text: text !== null && own.length <= PREVIEW_BYTES ? text : null,
   }, [bytes.buffer]);
 }
 

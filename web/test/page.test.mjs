@@ -243,6 +243,129 @@ for (const [name, executablePath] of Object.entries(browsers)) {
         });
     }
 
+    test('the type-header switch and the last tab are remembered, and nothing else', async () => {
+      await page.$eval('#with-header', (box) => box.click()); // the switch shows with an archive
+      await page.click('#tab-stream');
+      await page.reload();
+      assert.equal(await page.$eval('#with-header', (box) => box.checked), true);
+      assert.equal(await page.$eval('#tab-stream', (tab) => tab.getAttribute('aria-selected')), 'true');
+      assert.equal(await page.$eval('#panel-archive', (panel) => panel.classList.contains('hidden')), true);
+      assert.deepEqual(await page.evaluate(() => Object.keys(localStorage)), ['ploxen-page']);
+      await page.$eval('#with-header', (box) => box.click()); // the switch shows with an archive
+      await page.click('#tab-archive');
+      await page.reload();
+      assert.equal(await page.$eval('#with-header', (box) => box.checked), false);
+      assert.equal(await page.$eval('#tab-archive', (tab) => tab.getAttribute('aria-selected')), 'true');
+    });
+
+    test('text reads at 4.5:1 at least in both colour schemes, the current and selected rows stand out', async () => {
+      const { folder: samples, volumeName } = sample(32);
+      // A page in the dark scheme: Chromium emulates it; Firefox takes it
+      // from its content preference, in a browser of its own.
+      let dark = page;
+      let darkBrowser = null;
+      if (!chromium) {
+        darkBrowser = await puppeteer.launch({ browser: 'firefox', executablePath, headless: true,
+          extraPrefsFirefox: { 'layout.css.prefers-color-scheme.content-override': 0 } });
+        dark = await darkBrowser.newPage();
+      }
+      try {
+        for (const [scheme, view] of [['light', page], ['dark', dark]]) {
+          if (chromium) await view.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+          await view.setViewport({ width: 1100, height: 800 });
+          if (view !== page) await view.goto(pathToFileURL(pagePath).href);
+          // The archive opened once in each page (the same files picked again
+          // are no new selection).
+          if (scheme === 'light' || view !== page) {
+            const before = await view.evaluate(() => globalThis.ploxenPage.state.selection);
+            // A browser may keep the last files picked through a reload: picked again, they would change nothing.
+            await view.$eval('#pick-files', (input) => { input.value = ''; });
+            await (await view.$('#pick-files')).uploadFile(join(samples, 'resource.map'), join(samples, volumeName));
+            await view.waitForFunction((selection) => {
+              const { state } = globalThis.ploxenPage;
+              return state.selection > selection && state.pending === null && state.job === null && state.rows
+                && state.readCount > 0 && state.readCount === state.opened.entryCount;
+            }, { timeout: 60000 }, before);
+          }
+          assert.equal(await view.evaluate(() => matchMedia('(prefers-color-scheme: dark)').matches), scheme === 'dark');
+          // A row previewed, one selected, the keyboard's row, and an error said.
+          await view.click('#entries tbody tr[data-index="1"] td.num');
+          if (await view.$eval('#entries tbody tr[data-index="2"]', (row) => row.getAttribute('aria-selected')) !== 'true') {
+            await view.keyboard.down('Control');
+            await view.click('#entries tbody tr[data-index="2"] td.num');
+            await view.keyboard.up('Control');
+          }
+          await view.waitForFunction(() => document.querySelector('#entries tbody tr[data-index="2"]')
+            ?.getAttribute('aria-selected') === 'true');
+          await view.mouse.move(0, 0); // no row under the pointer
+          await view.evaluate(() => { document.querySelector('#archive-error').textContent = 'An error, as the page says one.'; });
+          const report = await view.evaluate(() => {
+            const parse = (text) => {
+              let m = text.match(/^rgba?\(([^)]*)\)$/);
+              if (m) {
+                const p = m[1].split(/[\s,/]+/).filter(Boolean).map(Number);
+                return [p[0] / 255, p[1] / 255, p[2] / 255, p[3] ?? 1];
+              }
+              m = text.match(/^color\(srgb ([^)]*)\)$/);
+              if (m) {
+                const p = m[1].split(/[\s/]+/).filter(Boolean).map(Number);
+                return [p[0], p[1], p[2], p[3] ?? 1];
+              }
+              throw new Error(`a colour not read: ${text}`);
+            };
+            // `top` over `bottom` (opaque).
+            const over = (top, bottom) => [0, 1, 2].map((i) => top[i] * top[3] + bottom[i] * (1 - top[3])).concat(1);
+            const probe = document.createElement('div');
+            probe.style.background = 'Canvas';
+            document.body.append(probe);
+            const canvas = parse(getComputedStyle(probe).backgroundColor);
+            probe.remove();
+            const backgroundOf = (element) => {
+              const layers = [];
+              for (let e = element; e; e = e.parentElement) layers.push(parse(getComputedStyle(e).backgroundColor));
+              return layers.reverse().reduce((below, layer) => over(layer, below), canvas);
+            };
+            const luminance = (c) => {
+              const [r, g, b] = c.slice(0, 3).map((v) => (v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+              return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            };
+            const ratio = (a, b) => (Math.max(luminance(a), luminance(b)) + 0.05) / (Math.min(luminance(a), luminance(b)) + 0.05);
+            const failures = [];
+            let checked = 0;
+            for (const element of document.body.querySelectorAll('*')) {
+              const own = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+              if (!own || !element.getClientRects().length || getComputedStyle(element).visibility !== 'visible') continue;
+              if (element.closest('select, script, [aria-hidden=true]')) continue;
+              const bg = backgroundOf(element);
+              let opacity = 1;
+              for (let e = element; e; e = e.parentElement) opacity *= Number(getComputedStyle(e).opacity);
+              const color = parse(getComputedStyle(element).color);
+              const text = over([...color.slice(0, 3), color[3] * opacity], bg);
+              const r = ratio(text, bg);
+              ++checked;
+              if (r < 4.5) failures.push(`${element.tagName}#${element.id}.${element.className}: ${r.toFixed(2)} "${element.textContent.trim().slice(0, 40)}"`);
+            }
+            // The rows marked out: their cells' background differs from a plain row's.
+            const cellBg = (selector) => backgroundOf(document.querySelector(selector)).map((v) => v.toFixed(3)).join();
+            return {
+              failures, checked,
+              plain: cellBg('#entries tbody tr[data-index="3"] td'),
+              selected: cellBg('#entries tbody tr[data-index="2"] td'),
+              currentMark: getComputedStyle(document.querySelector('#entries tbody tr.current td')).boxShadow,
+            };
+          });
+          assert.ok(report.checked > 50, `${scheme}: ${report.checked} texts`);
+          assert.deepEqual(report.failures, [], scheme);
+          assert.notEqual(report.selected, report.plain, scheme);
+          assert.notEqual(report.currentMark, 'none', scheme);
+        }
+      } finally {
+        await page.evaluate(() => { document.querySelector('#archive-error').textContent = ''; });
+        if (darkBrowser) await darkBrowser.close();
+        else await page.emulateMediaFeatures([]);
+      }
+    });
+
     test('the footer names the version and the licence, and holds the notices the page carries', async () => {
       const about = await page.$eval('#about', (p) => p.textContent);
       assert.equal(about, `ploxen ${ploxen.version}, released under the MIT licence.`);
@@ -525,6 +648,62 @@ for (const [name, executablePath] of Object.entries(browsers)) {
       assert.deepEqual(first.slice(0, 6), [rows[0][0], rows[0][1], rows[0][2], rows[0][3], rows[0][4], rows[0][5]]);
     });
 
+    test('a picture, a sound, a text and a MIDI file inside entries are shown as themselves', async () => {
+      // A 2 by 3 PNG, a short WAV, a text packed with implode, a MIDI header.
+      const png = Uint8Array.from(atob('iVBORw0KGgoAAAANSUhEUgAAAAIAAAADCAIAAAA2iEnWAAAAEUlEQVR4nGP4z8AARGACTgMAPtYF+1iCz0YAAAAASUVORK5CYII='),
+        (ch) => ch.charCodeAt(0));
+      const samples = 8000;
+      const wav = new Uint8Array(44 + samples);
+      const w = new DataView(wav.buffer);
+      const ascii = (at, text) => [...text].forEach((ch, i) => { wav[at + i] = ch.charCodeAt(0); });
+      ascii(0, 'RIFF');
+      w.setUint32(4, 36 + samples, true);
+      ascii(8, 'WAVEfmt ');
+      w.setUint32(16, 16, true);
+      w.setUint16(20, 1, true);
+      w.setUint16(22, 1, true);
+      w.setUint32(24, 8000, true);
+      w.setUint32(28, 8000, true);
+      w.setUint16(32, 1, true);
+      w.setUint16(34, 8, true);
+      ascii(36, 'data');
+      w.setUint32(40, samples, true);
+      for (let i = 0; i < samples; ++i) wav[44 + i] = 128 + Math.round(60 * Math.sin(i / 5));
+      const text = new TextEncoder().encode('Line one of a text entry.\r\nLine two, with a tab:\there.\n'.repeat(40));
+      const midi = new Uint8Array([...new TextEncoder().encode('MThd'), 0, 0, 0, 6, 0, 0, 0, 1, 0, 96]);
+      const packed = ploxen.implode(text);
+      const built = buildArchive([[png, png.length], [wav, wav.length], [packed, text.length], [midi, midi.length]]);
+      const inside = join(folder, 'inside');
+      mkdirSync(inside, { recursive: true });
+      writeFileSync(join(inside, 'resource.map'), built.map);
+      writeFileSync(join(inside, 'data.000'), built.volume);
+      await openInPage(join(inside, 'resource.map'), join(inside, 'data.000'));
+      const show = async (index) => {
+        await page.evaluate(() => { document.querySelector('#preview-title').textContent = ''; });
+        await page.click(`#entries tbody tr[data-index="${index}"] td.num`);
+        await page.waitForFunction((i) => document.querySelector('#preview-title').textContent.startsWith(`Entry ${i + 1}:`),
+          {}, index);
+      };
+      await show(0);
+      await page.waitForFunction(() => document.querySelector('#preview-media img')?.complete
+        && document.querySelector('#preview-media img').naturalWidth > 0);
+      assert.deepEqual(await page.$eval('#preview-media img', (img) => [img.naturalWidth, img.naturalHeight]), [2, 3]);
+      await show(1);
+      await page.waitForFunction(() => document.querySelector('#preview-media audio')?.readyState >= 1);
+      assert.ok(Math.abs(await page.$eval('#preview-media audio', (a) => a.duration) - 1) < 0.01);
+      await show(2);
+      assert.equal(await page.$eval('#preview-text', (pre) => pre.textContent), new TextDecoder().decode(text));
+      assert.equal(await page.$$eval('#preview-media *', (all) => all.length), 0);
+      await show(3);
+      assert.match(await page.$eval('#preview-media', (m) => m.textContent), /^A MIDI file: browsers don't play one/);
+      // The type header does not hide what is inside.
+      await page.click('#with-header');
+      await page.waitForFunction(() => document.querySelector('#preview-facts').textContent.includes('type header'));
+      await show(0);
+      await page.waitForFunction(() => document.querySelector('#preview-media img')?.naturalWidth === 2);
+      await page.click('#with-header');
+    });
+
     test('one archive at a time: the last selection wins, one with no map keeps it, volumes complete a map, a chosen map takes its own volume', async () => {
       const g1 = sample(1);
       const g32 = sample(32);
@@ -587,16 +766,34 @@ for (const [name, executablePath] of Object.entries(browsers)) {
       assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 32, .*volume reszeb\.000/);
     });
 
-    test('at 360 pixels nothing is wider than the window, and the download column stays in reach', async () => {
+    test('at 360 pixels nothing is wider than the window on either tab; the table keeps id, type, size and state', async () => {
       const { folder: samples, volumeName } = sample(32);
-      await openInPage(join(samples, 'resource.map'), join(samples, volumeName));
+      // Long names, in a folder of long names.
+      const long = join(folder, 'a-folder-with-a-rather-long-name-that-goes-on-and-on-and-on');
+      mkdirSync(long, { recursive: true });
+      const longMap = 'a-map-whose-name-is-much-longer-than-a-narrow-window-can-show.map';
+      writeFileSync(join(long, longMap), readFileSync(join(samples, 'resource.map')));
+      writeFileSync(join(long, volumeName), readFileSync(join(samples, volumeName)));
+      await openInPage(join(long, longMap), join(long, volumeName));
       await page.setViewport({ width: 360, height: 740 });
       await pause(200);
-      assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
-        String(await page.evaluate(() => document.documentElement.scrollWidth)));
-      const reach = await page.$$eval('#entries tbody tr[data-index] td:last-child button', (buttons) => buttons
-        .map((b) => b.getBoundingClientRect().right));
-      assert.ok(reach.length > 0 && reach.every((right) => right <= 360), String(reach));
+      await page.click('#entries tbody tr[data-index="1"] td:nth-child(2)');
+      await page.waitForFunction(() => document.querySelector('#preview-dump').textContent !== '');
+      const fits = () => page.evaluate(() => document.documentElement.scrollWidth <= document.documentElement.clientWidth);
+      assert.ok(await fits(), String(await page.evaluate(() => document.documentElement.scrollWidth)));
+      const headings = await page.$$eval('#entries thead th', (cells) => cells
+        .filter((cell) => cell.getClientRects().length).map((cell) => cell.textContent));
+      assert.deepEqual(headings, ['Type', 'Id', 'Unpacked', 'Stored or packed']);
+      // The rest is on the preview, with the entry's download.
+      assert.match(await page.$eval('#preview-facts', (p) => p.textContent), /in the volume, type \w+, id \d+, at volume offset/);
+      assert.match(await page.$eval('#preview-download', (b) => b.textContent), /^Download /);
+      // The packed-file tab, with an error said.
+      await page.click('#tab-stream');
+      await page.select('#stream-direction', 'pack');
+      assert.ok(await fits(), String(await page.evaluate(() => document.documentElement.scrollWidth)));
+      await page.select('#stream-direction', 'unpack');
+      assert.ok(await fits());
+      await page.click('#tab-archive');
       await page.setViewport({ width: 1100, height: 800 });
     });
 
