@@ -33,6 +33,8 @@ const LayoutRow kLayout[] = {
     PLOXEN_FIELD(ploxen_stream_step, consumed),
     PLOXEN_FIELD(ploxen_stream_step, produced),
     PLOXEN_FIELD(ploxen_stream_step, finished),
+    PLOXEN_STRUCT(ploxen_stream_totals),
+    PLOXEN_FIELD(ploxen_stream_totals, consumed),
     PLOXEN_STRUCT(ploxen_pack_options),
     PLOXEN_FIELD(ploxen_pack_options, level),
     PLOXEN_FIELD(ploxen_pack_options, coded_literals),

@@ -38,6 +38,30 @@ static void test_version_and_texts(void) {
         const char* text = ploxen_status_text(s);
         CHECK(text != NULL && text[0] != '\0' && strcmp(text, "unknown status") != 0);
     }
+    {
+        /* The words for a damaged stream: measured, written whole, or cut
+         * to the buffer with its NUL. */
+        static const char cut[] = "damaged stream: the input ends after 105 bytes, before the stream's end marker";
+        static const uint8_t text_header[2] = {'h', 'e'};
+        static const uint8_t dcl_header[2] = {0, 6};
+        char words[128];
+        char small[8];
+        CHECK(ploxen_stream_fault_text(PLOXEN_TRUNCATED_INPUT, 5, 100, NULL, 0) == strlen(cut));
+        CHECK(ploxen_stream_fault_text(PLOXEN_TRUNCATED_INPUT, 5, 100, words, sizeof words) == strlen(cut));
+        CHECK(strcmp(words, cut) == 0);
+        CHECK(ploxen_stream_fault_text(PLOXEN_TRUNCATED_INPUT, 5, 100, small, sizeof small) == strlen(cut));
+        CHECK(memcmp(small, cut, 7) == 0 && small[7] == '\0');
+        ploxen_stream_fault_text(PLOXEN_DICTIONARY_UNDERFLOW, 0, 3, words, sizeof words);
+        CHECK(strcmp(words, "damaged stream: a copy that ends at byte 2 reaches back before the start of the data") == 0);
+        ploxen_stream_fault_text(PLOXEN_UNKNOWN_LENGTH, 10, 0, words, sizeof words);
+        CHECK(strcmp(words, "damaged stream at byte 9: unknown length code") == 0);
+        CHECK(ploxen_dcl_header_fault_text(dcl_header, 2, 0, words, sizeof words) == 0 && words[0] == '\0');
+        ploxen_dcl_header_fault_text(text_header, 2, 4, words, sizeof words);
+        CHECK(strcmp(words, "not a DCL stream: its header at byte 4 is 68 65 (literal mode 0 or 1, dictionary size 4, "
+                            "5 or 6)") == 0);
+        ploxen_dcl_header_fault_text(text_header, 1, 4, words, sizeof words);
+        CHECK(strcmp(words, "not a DCL stream: the input ends after 5 bytes") == 0);
+    }
 }
 
 static void test_catalogue(void) {

@@ -91,6 +91,27 @@ PLOXEN_API const char* ploxen_status_text(int status);
  * to UNKNOWN_DISTANCE), else 0. */
 PLOXEN_API int ploxen_status_is_decoder_fault(int status);
 
+/* What went wrong with a stream that did not unpack, in the words the
+ * project's programs and page all use (since 1.2): "damaged stream: the
+ * input ends after N bytes, before the stream's end marker", "damaged
+ * stream: a copy that ends at byte N reaches back before the start of the
+ * data" or "damaged stream at byte N: <status text>". `start` is where the
+ * stream starts in the input, `consumed` the stream's bytes read
+ * (ploxen_stream_totals.consumed, ploxen_decode_result.consumed). The text
+ * goes into `text` of `size` bytes (cut to fit, ended with a NUL; NULL and
+ * 0 only measure); returns the length of the whole text. */
+PLOXEN_API size_t ploxen_stream_fault_text(int status, uint64_t start, uint64_t consumed, char* text, size_t size);
+
+/* For input to be read as a DCL stream (since 1.2): 0 and an empty text
+ * when its first two bytes are a DCL header (literal mode 0 or 1,
+ * dictionary size 4, 5 or 6), else the words for what they are instead:
+ * "not a DCL stream: the input ends after N bytes" or "not a DCL stream:
+ * its header at byte N is xx yy (...)". `bytes` (`given` of them) start at
+ * the stream's start, `start` in the input. Written as
+ * ploxen_stream_fault_text writes. */
+PLOXEN_API size_t ploxen_dcl_header_fault_text(const void* bytes, size_t given, uint64_t start, char* text,
+                                               size_t size);
+
 /* ---- Versions ----
  * PLOXEN_VERSION_NUMBER (version.h) is the version compiled against,
  * major * 10000 + minor * 100 + patch; these give the library's at run

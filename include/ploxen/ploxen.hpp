@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "ploxen/ploxen.h"
@@ -66,6 +67,20 @@ inline Status toStatus(int32_t status) noexcept { return static_cast<Status>(sta
 
 // A short English text for the status, for messages of the caller's own.
 inline const char* statusText(Status status) noexcept { return ploxen_status_text(static_cast<int>(status)); }
+
+// What went wrong with a stream that did not unpack, and why input is no
+// DCL stream ("" when it is one), in the words every face of the project
+// uses (see ploxen_stream_fault_text, ploxen_dcl_header_fault_text).
+inline std::string streamFaultText(Status status, uint64_t start, uint64_t consumed) {
+    std::string text(ploxen_stream_fault_text(static_cast<int>(status), start, consumed, nullptr, 0), '\0');
+    ploxen_stream_fault_text(static_cast<int>(status), start, consumed, text.data(), text.size() + 1);
+    return text;
+}
+inline std::string dclHeaderFaultText(const void* bytes, size_t given, uint64_t start) {
+    std::string text(ploxen_dcl_header_fault_text(bytes, given, start, nullptr, 0), '\0');
+    ploxen_dcl_header_fault_text(bytes, given, start, text.data(), text.size() + 1);
+    return text;
+}
 
 // Whether the status says a packed stream is damaged (TruncatedInput to UnknownDistance).
 constexpr bool isDecoderFault(Status status) noexcept {

@@ -41,7 +41,11 @@ function unpackHinted(codec, bytes, sizeHint, what) {
     const status = decode(packed, bytes.length, output, sizeHint, result);
     if (status === Status.OUTPUT_OVERFLOW) return null;
     const produced = copyOut(output, get(result, 'ploxen_decode_result.produced'));
-    if (status !== Status.OK) throw errorOf(status, produced, what);
+    if (status !== Status.OK) {
+      const error = errorOf(status, produced, what);
+      error.consumed = get(result, 'ploxen_decode_result.consumed');
+      throw error;
+    }
     return produced;
   } finally {
     release(output);
@@ -176,6 +180,19 @@ function coder(kind, codec, settings, what, inputRoom = CHUNK, outputRoom = CHUN
     throw error;
   }
   const stepOf = kind === 'pack' ? c.ploxen_packer_step : c.ploxen_unpacker_step;
+  // A damaged stream's error says how far the decoder read it.
+  const withConsumed = (error) => {
+    if (kind === 'pack') return error;
+    const totals = newStruct('ploxen_stream_totals');
+    try {
+      if (c.ploxen_unpacker_totals(state.native, totals) === Status.OK) {
+        error.consumed = get(totals, 'ploxen_stream_totals.consumed');
+      }
+    } finally {
+      release(totals);
+    }
+    return error;
+  };
   // Gives a piece of input (at most inputRoom bytes) and enqueues all the
   // output it brings, until the input is taken and the output not full.
   state.feed = (piece, last, controller) => {
@@ -188,13 +205,16 @@ function coder(kind, codec, settings, what, inputRoom = CHUNK, outputRoom = CHUN
       const produced = get(state.step, 'ploxen_stream_step.produced');
       taken += consumed;
       if (produced > 0) controller.enqueue(copyOut(state.output, produced));
-      if (status !== Status.OK) throw errorOf(status, undefined, what);
+      if (status !== Status.OK) throw withConsumed(errorOf(status, undefined, what));
       if (get(state.step, 'ploxen_stream_step.finished')) {
         state.finished = true;
         return;
       }
       if (consumed === 0 && produced === 0) {
-        if (last) throw new DamagedStreamError(`${what}: the stream ends before its end marker`, Status.TRUNCATED_INPUT);
+        if (last) {
+          throw withConsumed(new DamagedStreamError(`${what}: the stream ends before its end marker`,
+            Status.TRUNCATED_INPUT));
+        }
         return;
       }
       if (taken === piece.length && produced < outputRoom && !last) return;

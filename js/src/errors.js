@@ -36,11 +36,16 @@ export class PloxenError extends Error {
   }
 }
 
-/** A packed stream that is damaged or cut short; `produced` holds what came before. */
+/**
+ * A packed stream that is damaged or cut short; `produced` holds what came
+ * before, `consumed` the stream's bytes read up to the damage.
+ */
 export class DamagedStreamError extends PloxenError {
-  constructor(message, status, produced) {
+  constructor(message, status, produced, consumed = 0) {
     super(message, status, produced);
     this.name = 'DamagedStreamError';
+    /** The stream's bytes the decoder read, up to the damage. */
+    this.consumed = consumed;
   }
 }
 

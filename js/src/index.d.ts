@@ -18,7 +18,10 @@ export declare class PloxenError extends Error {
   readonly produced: Uint8Array;
 }
 /** A packed stream that is damaged or cut short; `produced` holds what came before. */
-export declare class DamagedStreamError extends PloxenError {}
+export declare class DamagedStreamError extends PloxenError {
+  /** The stream's bytes the decoder read, up to the damage. */
+  readonly consumed: number;
+}
 /** The memory for a buffer could not be obtained. */
 export declare class NoMemoryError extends PloxenError {}
 /** An input over LARGEST_INPUT bytes. */
@@ -33,6 +36,15 @@ export declare const LARGEST_INPUT: number;
 export declare const version: string;
 /** The library's short English text for a status. */
 export declare function statusText(status: number): string;
+/**
+ * What went wrong with a stream that did not unpack, in the words the
+ * project's stream program prints: the fault's status, where the stream
+ * starts in the input, and the stream's bytes read (a DamagedStreamError's
+ * `consumed`).
+ */
+export declare function streamFaultText(status: number, start: number, consumed: number): string;
+/** Why bytes to be read as a DCL stream are none, in the stream program's words; null for a DCL header. */
+export declare function dclHeaderFaultText(bytes: Uint8Array, start?: number): string | null;
 
 export type Bytes = Uint8Array | ArrayBufferView | ArrayBuffer;
 

@@ -5,7 +5,7 @@
 import { c, cString } from './module.js';
 
 export { Status, PloxenError, DamagedStreamError, NoMemoryError, InputTooLargeError } from './errors.js';
-export { LARGEST_INPUT, statusText } from './module.js';
+export { LARGEST_INPUT, statusText, streamFaultText, dclHeaderFaultText } from './module.js';
 export {
   explode, implode, lzsUnpack, lzsPack, ExplodeStream, ImplodeStream, LzsUnpackStream, LzsPackStream,
 } from './codecs.js';

@@ -148,6 +148,46 @@ export function statusText(status) {
   return cString(c.ploxen_status_text(status));
 }
 
+// A text the library writes into a buffer it is given: measured first,
+// then written.
+function writtenText(write) {
+  const length = write(0, 0) >>> 0;
+  const buffer = allocate(length + 1);
+  try {
+    write(buffer, length + 1);
+    return cString(buffer);
+  } finally {
+    release(buffer);
+  }
+}
+
+/**
+ * What went wrong with a stream that did not unpack, in the words the
+ * project's stream program prints: `status` the fault, `start` where the
+ * stream starts in the input, `consumed` the stream's bytes read (a
+ * DamagedStreamError's `consumed`).
+ */
+export function streamFaultText(status, start, consumed) {
+  return writtenText((buffer, size) => c.ploxen_stream_fault_text(status, BigInt(start), BigInt(consumed), buffer, size));
+}
+
+/**
+ * Why input to be read as a DCL stream is none, in the stream program's
+ * words, or null when its first bytes are a DCL header. `bytes` start at
+ * the stream's start, which is at `start` in the input.
+ */
+export function dclHeaderFaultText(bytes, start = 0) {
+  const head = allocate(2);
+  try {
+    heap().set(bytes.subarray(0, 2), head);
+    const text = writtenText((buffer, size) => c.ploxen_dcl_header_fault_text(head, Math.min(bytes.length, 2),
+      BigInt(start), buffer, size));
+    return text === '' ? null : text;
+  } finally {
+    release(head);
+  }
+}
+
 /** Whether a status says a packed stream is damaged. */
 export function isDecoderFault(status) {
   return c.ploxen_status_is_decoder_fault(status) === 1;

@@ -229,6 +229,14 @@ extern "C" {
 
 const char* ploxen_status_text(int status) { return core::statusText(static_cast<core::Status>(status)); }
 
+size_t ploxen_stream_fault_text(int status, uint64_t start, uint64_t consumed, char* text, size_t size) {
+    return core::streamFaultText(static_cast<core::Status>(status), start, consumed, text, size);
+}
+
+size_t ploxen_dcl_header_fault_text(const void* bytes, size_t given, uint64_t start, char* text, size_t size) {
+    return core::dclHeaderFaultText(static_cast<const uint8_t*>(bytes), given, start, text, size);
+}
+
 int ploxen_status_is_decoder_fault(int status) {
     return status >= PLOXEN_TRUNCATED_INPUT && status <= PLOXEN_UNKNOWN_DISTANCE ? 1 : 0;
 }

@@ -1,9 +1,56 @@
 // SPDX-FileCopyrightText: 2026 The ploxen authors
 // SPDX-License-Identifier: MIT
 #include "common/status.h"
+
+#include <cstdarg>
+#include <cstdio>
+
 #include "ploxen/version.h"
 
 namespace ploxen::core {
+namespace {
+
+// snprintf's length, as an unsigned count; a text no longer than `size`
+// minus one is whole.
+size_t written(char* text, size_t size, const char* format, ...) {
+    char spare[1];
+    va_list arguments;
+    va_start(arguments, format);
+    const int length = text != nullptr && size != 0 ? std::vsnprintf(text, size, format, arguments)
+                                                    : std::vsnprintf(spare, 0, format, arguments);
+    va_end(arguments);
+    return length < 0 ? 0 : static_cast<size_t>(length);
+}
+
+unsigned long long ull(uint64_t value) { return static_cast<unsigned long long>(value); }
+
+}  // namespace
+
+size_t streamFaultText(Status status, uint64_t start, uint64_t consumed, char* text, size_t size) noexcept {
+    // The stream's last byte read: where its damage shows.
+    const uint64_t at = start + consumed;
+    const uint64_t last = at == 0 ? 0 : at - 1;
+    switch (status) {
+    case Status::TruncatedInput:
+        return written(text, size, "damaged stream: the input ends after %llu bytes, before the stream's end marker",
+                       ull(at));
+    case Status::DictionaryUnderflow:
+        return written(text, size, "damaged stream: a copy that ends at byte %llu reaches back before the start of "
+                                   "the data",
+                       ull(last));
+    default:
+        return written(text, size, "damaged stream at byte %llu: %s", ull(last), statusText(status));
+    }
+}
+
+size_t dclHeaderFaultText(const uint8_t* bytes, size_t given, uint64_t start, char* text, size_t size) noexcept {
+    if (given < 2 || bytes == nullptr)
+        return written(text, size, "not a DCL stream: the input ends after %llu bytes", ull(start + given));
+    if (bytes[0] <= 1 && bytes[1] >= 4 && bytes[1] <= 6) return written(text, size, "%s", "");
+    return written(text, size, "not a DCL stream: its header at byte %llu is %02x %02x (literal mode 0 or 1, "
+                               "dictionary size 4, 5 or 6)",
+                   ull(start), bytes[0], bytes[1]);
+}
 
 const char* statusText(Status status) noexcept {
     switch (status) {

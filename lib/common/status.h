@@ -4,6 +4,7 @@
 // library throws: each reports through a Status, and none prints or exits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ploxen::core {
@@ -38,6 +39,22 @@ enum class Status : int32_t {
 
 // A short English text for the status, for messages of the caller's own.
 const char* statusText(Status status) noexcept;
+
+// What went wrong with a stream that did not unpack, in the words every
+// face of the project uses (the stream program behind the input's name):
+// "damaged stream: the input ends after N bytes, before the stream's end
+// marker", and so on. `start` is where the stream starts in the input and
+// `consumed` the stream's bytes the decoder read. Written into `text` of
+// `size` bytes, cut to fit and ended with a NUL; returns the length of
+// the whole text.
+size_t streamFaultText(Status status, uint64_t start, uint64_t consumed, char* text, size_t size) noexcept;
+
+// For input to be read as a DCL stream: 0 (and "") when its first two
+// bytes are a DCL header (literal mode 0 or 1, dictionary size 4, 5 or
+// 6), else the words for what they are instead ("not a DCL stream: ...").
+// `bytes` are the input's from the stream's start at `start`, `given` of
+// them; written as streamFaultText writes.
+size_t dclHeaderFaultText(const uint8_t* bytes, size_t given, uint64_t start, char* text, size_t size) noexcept;
 
 // The library's version, "1.0.0".
 const char* versionText() noexcept;

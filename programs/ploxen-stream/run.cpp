@@ -238,27 +238,9 @@ int copyDbcHeader(Input& in, Output& out, std::vector<uint8_t>& buffer, Prefix& 
     return kExitDone;
 }
 
-// A DCL stream starts with its literal mode (0 or 1) and its dictionary
-// size (4, 5 or 6); anything else is not one.
-bool isDclHeader(const uint8_t* bytes, size_t size) {
-    return size >= 2 && bytes[0] <= 1 && bytes[1] >= 4 && bytes[1] <= 6;
-}
-
+// The words are the library's, which the page shows too.
 void reportFault(const Input& in, uint64_t streamStart, const StreamTotals& totals, Status status) {
-    const uint64_t at = streamStart + totals.consumed;
-    switch (status) {
-    case Status::TruncatedInput:
-        say("%s: damaged stream: the input ends after %llu bytes, before the stream's end marker", in.name.c_str(),
-            ull(at));
-        break;
-    case Status::DictionaryUnderflow:
-        say("%s: damaged stream: a copy that ends at byte %llu reaches back before the start of the data",
-            in.name.c_str(), ull(at == 0 ? 0 : at - 1));
-        break;
-    default:
-        say("%s: damaged stream at byte %llu: %s", in.name.c_str(), ull(at == 0 ? 0 : at - 1), statusText(status));
-        break;
-    }
+    say("%s: %s", in.name.c_str(), streamFaultText(status, streamStart, totals.consumed).c_str());
 }
 
 // The records of a DBC file decode to the size its header gives: the record
@@ -287,14 +269,14 @@ int unpack(const Options& options, Input& in, Output& out) {
     size_t length = 0;
     if (!in.readChunk(input, length)) return kExitTrouble;
     const bool dcl = options.command == Command::Explode;
-    if (dcl && !isDclHeader(input.data(), length)) {
-        if (length < 2)
-            say("%s: not a DCL stream: the input ends after %llu bytes", in.name.c_str(), ull(in.position));
-        else
-            say("%s: not a DCL stream: its header at byte %llu is %02x %02x (literal mode 0 or 1, dictionary size "
-                "4, 5 or 6)",
-                in.name.c_str(), ull(prefix.streamStart), input[0], input[1]);
-        return kExitDamaged;
+    if (dcl) {
+        // A DCL stream starts with its literal mode (0 or 1) and its
+        // dictionary size (4, 5 or 6); anything else is not one.
+        const std::string notDcl = dclHeaderFaultText(input.data(), length, prefix.streamStart);
+        if (!notDcl.empty()) {
+            say("%s: %s", in.name.c_str(), notDcl.c_str());
+            return kExitDamaged;
+        }
     }
 
     UnpackerHandle unpacker;

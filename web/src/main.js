@@ -823,10 +823,18 @@ function runStream() {
       streamSaid(`${count(message.from, 'byte', 'bytes')} became ${message.to}: saved as ${message.name}.`);
       download(message.blob, message.name);
     } else if (message.op === 'stream-failed') {
+      // The bytes that came out before the damage are offered, not saved
+      // under the name of a whole result.
+      streamSaid(message.message, true);
       const kept = message.produced;
-      streamSaid(`${message.message}. ${count(kept, 'byte', 'bytes')} came out before it`
-        + `${kept ? `: saved as ${message.name}` : ''}.`, true);
-      if (kept) download(message.blob, message.name);
+      if (kept) {
+        const save = document.createElement('button');
+        save.className = 'action';
+        save.id = 'stream-save-partial';
+        save.textContent = `Save the ${kept.toLocaleString('en-US')} ${kept === 1 ? 'byte' : 'bytes'} that came out`;
+        save.addEventListener('click', () => download(message.blob, `${message.name}.partial`));
+        $('stream-result').append(' ', save);
+      }
     } else streamSaid(message.message, true);
   });
   stream.worker = worker;

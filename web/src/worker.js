@@ -7,7 +7,7 @@
 // every byte it held.
 import {
   openArchive, explode, lzsUnpack, ImplodeStream, LzsPackStream, defaultVolumeName, outputFileName, typeName,
-  statusText, PloxenError, LARGEST_INPUT, Status,
+  statusText, PloxenError, DamagedStreamError, LARGEST_INPUT, Status, streamFaultText, dclHeaderFaultText,
 } from '../../js/src/index.js';
 import { Zip, ZipPassThrough } from 'fflate';
 import { packedName, unpackedName } from './words.js';
@@ -391,16 +391,6 @@ async function csv({ indexes, name }) {
 
 // ---- A packed file unpacked, or a file packed ----
 
-// Why bytes can't be a DCL stream, in the command-line tool's words, or null.
-function notDcl(bytes, offset) {
-  if (bytes.length < 2) return `not a DCL stream: the input ends after ${offset + bytes.length} bytes`;
-  const hex = (b) => b.toString(16).padStart(2, '0');
-  if (bytes[0] > 1 || bytes[1] < 4 || bytes[1] > 6) {
-    return `not a DCL stream: its header at byte ${offset} is ${hex(bytes[0])} ${hex(bytes[1])} `
-      + '(literal mode 0 or 1, dictionary size 4, 5 or 6)';
-  }
-  return null;
-}
 
 async function stream({ file, direction, format, offset, level, literals, dictionary }) {
   const problem = tooLarge(file);
@@ -409,16 +399,18 @@ async function stream({ file, direction, format, offset, level, literals, dictio
   if (direction === 'unpack') {
     const name = unpackedName(file.name);
     const bytes = new Uint8Array(await input.arrayBuffer());
-    const wrong = format === 'dcl' ? notDcl(bytes, offset) : null;
-    if (wrong) return send({ op: 'stream-failed', message: wrong, produced: 0, name });
+    // The words are the library's, as the stream program prints them
+    // behind the input's name.
+    const wrong = format === 'dcl' ? dclHeaderFaultText(bytes, offset) : null;
+    if (wrong) return send({ op: 'stream-failed', message: `${file.name}: ${wrong}`, produced: 0, name });
     try {
       const output = (format === 'dcl' ? explode : lzsUnpack)(bytes);
       return send({ op: 'stream-done', name, blob: new Blob([output]), from: bytes.length, to: output.length });
     } catch (error) {
-      if (!(error instanceof PloxenError)) throw error;
+      if (!(error instanceof DamagedStreamError)) throw error;
       const kept = error.produced.length;
-      return send({ op: 'stream-failed', message: error.message, produced: kept, name,
-        blob: kept ? new Blob([error.produced]) : null });
+      return send({ op: 'stream-failed', message: `${file.name}: ${streamFaultText(error.status, offset, error.consumed)}`,
+        produced: kept, name, blob: kept ? new Blob([error.produced]) : null });
     }
   }
   // Packing goes through the streams, a piece at a time, for the progress.

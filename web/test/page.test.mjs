@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 import { unzipSync } from 'fflate';
@@ -443,8 +443,41 @@ for (const [name, executablePath] of Object.entries(browsers)) {
       await page.$eval('#stream-offset', (input) => { input.value = '0'; });
       await page.click('#stream-run');
       await page.waitForFunction(() => document.querySelector('#stream-result').textContent.includes('not a DCL'));
-      assert.equal(await page.$eval('#stream-result', (p) => p.textContent), 'not a DCL stream: its header at byte 0 '
-        + 'is 01 02 (literal mode 0 or 1, dictionary size 4, 5 or 6). 0 bytes came out before it.');
+      assert.equal(await page.$eval('#stream-result', (p) => p.textContent), 'level1.bin.imp: not a DCL stream: its header '
+        + 'at byte 0 is 01 02 (literal mode 0 or 1, dictionary size 4, 5 or 6)');
+      // A cut stream, a text read as DCL and as LZS: the words of ploxen-stream
+      // for the same file (less its "ploxen-stream: "), and the bytes that came
+      // out offered under a name of their own.
+      const streamProgram = join(dirname(ploxenProgram), `ploxen-stream${ploxenProgram.endsWith('.exe') ? '.exe' : ''}`);
+      const said = (command, name) => {
+        try {
+          execFileSync(streamProgram, [command, name, '-o', join(folder, 'unpacked.out')], { cwd: folder, stdio: 'pipe' });
+          return '';
+        } catch (error) {
+          return error.stderr.toString().trim().replace(/^ploxen-stream: /, '');
+        }
+      };
+      writeFileSync(join(folder, 'cut.imp'), imploded.subarray(0, imploded.length >> 1));
+      writeFileSync(join(folder, 'notes.txt'), original);
+      for (const [name, format, command] of [['cut.imp', 'dcl', 'explode'], ['notes.txt', 'dcl', 'explode'],
+        ['notes.txt', 'lzs', 'lzs-unpack']]) {
+        await (await page.$('#stream-file')).uploadFile(join(folder, name));
+        await page.select('#stream-format', format);
+        await page.evaluate(() => { document.querySelector('#stream-result').textContent = ''; });
+        await page.click('#stream-run');
+        await page.waitForFunction(() => document.querySelector('#stream-result').textContent !== '');
+        const expected = said(command, name);
+        assert.match(expected, /^(cut\.imp|notes\.txt): (damaged|not a DCL)/);
+        assert.equal(await page.$eval('#stream-result', (p) => p.firstChild.textContent), expected);
+        if (name === 'cut.imp') {
+          const partial = await page.$eval('#stream-save-partial', (b) => b.textContent);
+          const kept = Number(partial.match(/^Save the ([\d,]+) bytes that came out$/)[1].replaceAll(',', ''));
+          await page.click('#stream-save-partial');
+          assert.deepEqual(await downloaded('cut.partial'), original.subarray(0, kept));
+        }
+      }
+      await page.select('#stream-format', 'dcl');
+      await (await page.$('#stream-file')).uploadFile(prefixed);
       // A start before the file's first byte is refused, not read from its end.
       await page.$eval('#stream-offset', (input) => { input.value = '-5'; });
       await page.click('#stream-run');
