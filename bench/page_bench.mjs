@@ -75,7 +75,8 @@ async function measure() {
 const listed = () => page.waitForFunction(() => {
   const { state } = globalThis.ploxenPage;
   if ('readCount' in state) {
-    return state.opened && state.rows && state.job === null && state.readCount === state.opened.entryCount;
+    // A selection being opened (`pending`) leaves the archive before it shown until it has opened.
+    return state.opened && state.rows && state.job === null && !state.pending && state.readCount === state.opened.entryCount;
   }
   return state.archive && state.reads.length === state.archive.entryCount
     && document.querySelector('#progress').classList.contains('hidden');

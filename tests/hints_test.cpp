@@ -181,6 +181,10 @@ TEST(Hints, EmptyVolumeNameAndTheVolumeTakenAsTheMap) {
     // The volume given as the map, on its own.
     run.go({"data.000"});
     EXPECT_TRUE(anyContains(run.hints, "does not look like a resource map")) << run.result.errors;
+    // An empty map is said to be empty, not to lack an end marker.
+    test::writeFile(run.dir.file("empty.map"), {});
+    run.go({"empty.map"});
+    EXPECT_TRUE(anyContains(run.hints, "the map 'empty.map' is empty: is it the right file?")) << run.result.errors;
     // A map with no end to its directory table.
     test::writeFile(run.dir.file("cut.map"), {0x82, 0x09, 0x00, 0x83});
     run.go({"cut.map"});

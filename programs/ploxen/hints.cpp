@@ -70,10 +70,16 @@ std::string hintText(const RunSeen& seen, const Hint& hint) {
     const Archive& archive = *seen.archive;
     const Generation suggested = static_cast<Generation>(hint.suggested);
     switch (hint.kind) {
-    case HintKind::NotAMap:
+    case HintKind::NotAMap: {
+        const MapShape shape = archiveMapShape(archive);
+        if (shape.sizeKnown && shape.size == 0)
+            return formatted("the map '%s' is empty: is it the right file? The map is the small one, often "
+                             "resource.map",
+                             seen.settings->mapPath);
         return formatted("'%s' does not look like a resource map (%s): is it the volume, or another file? The map "
                          "is the small one, often resource.map",
                          seen.settings->mapPath, mapFaultText(hint.detail));
+    }
     case HintKind::MapEntrySize:
         return formatted("the map's directories hold whole %d-byte entries, not %d-byte ones: it looks like map "
                          "format %s; try %s (whose volume is %s unless /n names one)",

@@ -542,6 +542,15 @@ for (const [name, executablePath] of Object.entries(browsers)) {
       assert.match(await page.$eval('#notes', (list) => list.textContent), /List its 3342285 entries anyway/);
       assert.equal(await page.$$eval('#entries tbody tr', (rows) => rows.length), 0);
       assert.match(await page.$eval('#summary', (p) => p.textContent), /3342285 entries/);
+      // Listed when asked, and cancelled before any entry came: said, and
+      // the listing can be asked for again.
+      await page.click('#notes button');
+      await page.waitForFunction(() => !document.querySelector('#busy').classList.contains('hidden'));
+      await page.click('#cancel');
+      await page.waitForFunction(() => document.querySelector('#archive-error').textContent
+        === 'Cancelled before the entries were listed.', { timeout: 15000 });
+      assert.equal(await page.$eval('#notes button', (b) => b.disabled), false);
+      assert.equal(await page.$eval('#busy', (b) => b.classList.contains('hidden')), true);
     });
 
     test('no freeze: the largest map and a volume read as a map open, scroll, filter and sort in a worker', async () => {
@@ -789,6 +798,11 @@ for (const [name, executablePath] of Object.entries(browsers)) {
         assert.match(await page.$eval('#summary', (p) => p.textContent),
           new RegExp(`map format ${format}, .*volume ${volumeName}`));
         assert.equal(await page.$eval('#notes', (list) => list.children.length), 0);
+        // Its entries are the program's saved files.
+        const { out } = programSaves(format, work);
+        const name = await page.$eval('#entries tbody tr[data-index="1"] button', (b) => b.textContent);
+        await page.click('#entries tbody tr[data-index="1"] button');
+        assert.deepEqual(await downloaded(name), new Uint8Array(readFileSync(join(out, name))));
       }
 
       // A volume picked with nothing shown, then its map: the two make the archive.
