@@ -63,7 +63,7 @@ struct Sample {
     JudgedCounts counts;
     Block<Decodable> decodable;  // kSampledEntries places
     size_t decodableCount = 0;
-    Block<uint32_t> chosen;      // kSampledDecodes places: the entries to decode
+    uint32_t chosen[kSampledDecodes] = {};  // the entries to decode
     size_t chosenCount = 0;
 };
 
@@ -103,7 +103,6 @@ void readHeaders(const Archive& archive, Sample& sample) {
 // directory that holds any, evenly over its entries, up to kSampledDecodes.
 // (The decodable entries are in map order, so a directory's are together.)
 void chooseDecodes(Sample& sample) {
-    if (!sample.chosen.allocate(kSampledDecodes)) return;
     size_t groups = 0;
     for (size_t k = 0; k < sample.decodableCount; ++k)
         groups += k == 0 || sample.decodable[k].directory != sample.decodable[k - 1].directory;
@@ -151,7 +150,6 @@ bool decodesClean(const Archive& archive, uint32_t index, DecodeRoom& room) {
 
 // Decodes the sample's chosen packed entries; counts those that fail.
 void readDecodes(const Archive& archive, const Sample& sample, DecodeRoom& room, JudgedCounts& counts) {
-    if (!room.ready) return;
     for (size_t k = 0; k < sample.chosenCount; ++k) {
         ++counts.decodesTried;
         if (!decodesClean(archive, sample.chosen[k], room)) ++counts.decodesFailed;

@@ -252,6 +252,13 @@ bool readBadly(const RunSeen& seen) {
     return false;
 }
 
+// What a judgement that reads clean rests on, before its command.
+std::string cleanFigures(const Judgement& judged) {
+    return formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as", number(judged.readClean),
+                     number(judged.sampled), number(judged.decodesTried - judged.decodesFailed),
+                     number(judged.decodesTried));
+}
+
 // When the run read badly, every setting and the candidate volumes are
 // judged, and a command is given only when it was found to read cleaner:
 // following it gives a run with nothing more to propose. A volume cut
@@ -302,13 +309,11 @@ void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
         }
         found += formatted("'%s' reads as the volume: ", volume.c_str());
     }
-    std::string figures =
+    const std::string figures =
         inside ? formatted("the volume ends at byte %llu: %llu of the %llu entries checked lie inside it and read "
                            "clean as",
                            number(judged.volumeSize), number(judged.readClean), number(judged.sampled))
-               : formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as",
-                           number(judged.readClean), number(judged.sampled),
-                           number(judged.decodesTried - judged.decodesFailed), number(judged.decodesTried));
+               : cleanFigures(judged);
     // Files this run saved under the wrong settings are not the user's:
     // the command is best run where they are not.
     if (seen.saved.savedUnclean != 0)
@@ -333,10 +338,7 @@ void swappedFilesHint(const RunSeen& seen, std::vector<std::string>& hints) {
     if (judgeFiles(map.c_str(), &given, 1, judged) != Status::Ok || judged.volume != 0 ||
         (judged.verdict != Verdict::Clean && judged.verdict != Verdict::Undecided))
         return;
-    hints.push_back(formatted("'%s' reads as the volume of '%s': ", given, map.c_str()) +
-                    formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as: ",
-                              number(judged.readClean), number(judged.sampled),
-                              number(judged.decodesTried - judged.decodesFailed), number(judged.decodesTried)) +
+    hints.push_back(formatted("'%s' reads as the volume of '%s': ", given, map.c_str()) + cleanFigures(judged) + ": " +
                     commandFor(seen, judged, given, map.c_str()));
 }
 
