@@ -12,7 +12,8 @@
 set -euo pipefail
 wheel=$(realpath "$1")
 program=$(realpath "$2")
-scratch=$3
+mkdir -p "$3"
+scratch=$(realpath "$3")
 source=$(cd "$(dirname "$0")/.." && pwd)
 versions_dir=${PYENV_ROOT:-$HOME/.pyenv}/versions
 interpreters=(/usr/bin/python3.11)
