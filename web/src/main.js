@@ -745,8 +745,7 @@ document.addEventListener('drop', async (event) => {
   }
   const { files, problems } = await droppedFiles(event.dataTransfer);
   if (problems.length && !files.length) {
-    ++state.selection;
-    clearView();
+    // Nothing readable was dropped: the archive shown, if any, stays.
     showError(problems.join(' '));
     return;
   }

@@ -883,9 +883,10 @@ for (const [name, executablePath] of Object.entries(browsers)) {
 
     if (chromium) {
       // Drops through the browser's own drag and drop, onto the page opened from disk.
-      async function dropOnPage(paths) {
+      // Drops the files on an element of the page, the drop box unless said.
+      async function dropOnPage(paths, on = '#drop') {
         const session = await page.createCDPSession();
-        const box = await (await page.$('#drop')).boundingBox();
+        const box = await (await page.$(on)).boundingBox();
         const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
         const data = { items: [], files: paths, dragOperationsMask: 1 };
         for (const type of ['dragEnter', 'dragOver', 'drop']) await session.send('Input.dispatchDragEvent', { type, ...at, data });
@@ -903,6 +904,13 @@ for (const [name, executablePath] of Object.entries(browsers)) {
         await dropOnPage([samples]);
         await page.waitForFunction(() => document.querySelector('#archive-error').textContent !== '');
         assert.match(await page.$eval('#archive-error', (p) => p.textContent), /pick the folder with "Or a folder"/);
+        assert.match(await page.$eval('#summary', (p) => p.textContent), /volume resource\.000/); // still shown
+        // The whole page takes a drop: here, on the table of the archive shown.
+        const g32 = sample(32);
+        await page.evaluate(() => { document.querySelector('#archive-error').textContent = ''; });
+        await dropOnPage([join(g32.folder, 'resource.map'), join(g32.folder, g32.volumeName)], '#table-wrap');
+        await page.waitForFunction(() => /volume reszeb\.000/.test(document.querySelector('#summary').textContent));
+        await listed();
       });
     }
   });
