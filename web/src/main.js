@@ -5,7 +5,7 @@
 // This script only draws: the reading, judging, unpacking, packing and
 // zipping run in a worker made from the page's own inlined code.
 import { Status } from '../../js/src/errors.js';
-import { count } from './words.js';
+import { count, stateText, READ, DAMAGED } from './words.js';
 import { hexDump } from './hexdump.js';
 import { drawTable, scrollToTop, scrollToRow, rowsInSight } from './table.js';
 import { droppedFiles } from './drop.js';
@@ -401,7 +401,7 @@ function showNotes(hints, action = null) {
   const notes = hints.map((hint) => hint.text);
   const c = state.columns;
   let damaged = 0;
-  if (c) for (let i = 0; i < state.readCount; ++i) if (c.flags[i] & 4) ++damaged;
+  if (c) for (let i = 0; i < state.readCount; ++i) if (c.flags[i] & DAMAGED) ++damaged;
   if (damaged) {
     notes.push(`${count(damaged, 'entry', 'entries')} did not read cleanly: marked in the table; `
       + 'their bytes can still be downloaded.');
@@ -421,12 +421,6 @@ function showNotes(hints, action = null) {
 }
 
 // ---- The table's rows ----
-
-function packing(i) {
-  const c = state.columns;
-  if (!(c.flags[i] & 1) || c.status[i] === Status.NO_VOLUME) return '';
-  return c.flags[i] & 2 ? `packed (${state.opened.layout.unpacking.toUpperCase()})` : 'stored';
-}
 
 // The row of view row `r` (at `position` in the view): an entry's, or a
 // directory's heading.
@@ -449,7 +443,7 @@ function rowOf(r, position) {
   }
   const i = r;
   const type = o.types[c.type[i]];
-  const read = (c.flags[i] & 1) !== 0;
+  const read = (c.flags[i] & READ) !== 0;
   const sized = read && c.status[i] !== Status.NO_VOLUME;
   const fileName = `${c.id[i]}${type.suffix}`;
   row.dataset.index = i;
@@ -458,7 +452,7 @@ function rowOf(r, position) {
   if (position === state.current) row.classList.add('current');
   row.setAttribute('aria-selected', String(state.picked.has(i)));
   if (i === state.selected) row.setAttribute('aria-current', 'true');
-  const damaged = (c.flags[i] & 4) !== 0;
+  const damaged = (c.flags[i] & DAMAGED) !== 0;
   if (damaged) row.classList.add('damaged');
   const cells = [
     [String(i + 1), 'num'],
@@ -475,7 +469,8 @@ function rowOf(r, position) {
   }
   const stateCell = row.insertCell();
   stateCell.className = 'state';
-  stateCell.textContent = read ? packing(i) + (c.status[i] === Status.OK ? '' : `, ${o.statusTexts[c.status[i]]}`) : '…';
+  stateCell.textContent = read ? stateText(c.flags[i], c.status[i], o.layout.unpacking, o.statusTexts[c.status[i]],
+    { statusOk: Status.OK, noVolume: Status.NO_VOLUME }) : '…';
   stateCell.title = stateCell.textContent;
   const button = document.createElement('button');
   button.textContent = fileName;

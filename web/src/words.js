@@ -11,5 +11,21 @@ export function unpackedName(name) {
   return dot > 0 ? name.slice(0, dot) : `${name}.unpacked`;
 }
 
+// An entry's flags, as the worker reads it: read at all, decoded, damaged.
+export const READ = 1;
+export const DECODED = 2;
+export const DAMAGED = 4;
+
+/**
+ * An entry's state as the table and the listing say it: stored or packed
+ * (with the unpacking mode), then what went wrong; "" before it is read.
+ * `statusOk` and `noVolume` are the OK and NO_VOLUME statuses.
+ */
+export function stateText(flags, status, unpacking, text, { statusOk, noVolume }) {
+  if (!(flags & READ)) return '';
+  const packing = status === noVolume ? '' : flags & DECODED ? `packed (${unpacking.toUpperCase()})` : 'stored';
+  return [packing, status === statusOk ? '' : text].filter(Boolean).join(', ');
+}
+
 /** The packed file's name: ".imp" for DCL, ".lzs" for LZS, added. */
 export const packedName = (name, format) => `${name}${format === 'dcl' ? '.imp' : '.lzs'}`;

@@ -6,11 +6,13 @@
 // ends it when a newer selection comes or the user cancels, which frees
 // every byte it held.
 import {
-  openArchive, explode, lzsUnpack, ImplodeStream, LzsPackStream, defaultVolumeName, outputFileName, typeName,
+  openArchive, explode, lzsUnpack, ImplodeStream, LzsPackStream, defaultVolumeName, outputFileName, typeName, typeHeader,
   statusText, PloxenError, DamagedStreamError, LARGEST_INPUT, Status, streamFaultText, dclHeaderFaultText,
 } from '../../js/src/index.js';
 import { Zip, ZipPassThrough } from 'fflate';
-import { packedName, unpackedName } from './words.js';
+import {
+  packedName, unpackedName, stateText, READ, DECODED, DAMAGED,
+} from './words.js';
 
 const MOST_CANDIDATES = 16;
 // At most this many maps are judged to find the pair that reads cleanest.
@@ -193,9 +195,6 @@ async function list() {
   return undefined;
 }
 
-const READ = 1;
-const DECODED = 2;
-const DAMAGED = 4;
 
 function stopped() {
   cancelled = false;
@@ -300,8 +299,8 @@ function textOf(bytes) {
 function preview({ index, withHeader }) {
   const read = archive.read(index, { withHeader });
   const bytes = read.bytes.slice(0, PREVIEW_BYTES);
-  // What is inside is told from the entry's own bytes, without the header.
-  const own = withHeader ? archive.read(index).bytes : read.bytes;
+  // What is inside is told from the entry's own bytes, behind the header.
+  const own = withHeader ? read.bytes.subarray(typeHeader(archive.entry(index).type).length) : read.bytes;
   const whole = read.status === Status.OK;
   const media = whole ? mediaOf(own) : null;
   const text = whole && !media ? textOf(own.subarray(0, PREVIEW_BYTES)) : null;
@@ -372,11 +371,9 @@ async function csv({ indexes, name }) {
   const breathe = breather();
   for (let k = 0; k < indexes.length; ++k) {
     const i = indexes[k];
-    const read = (c.flags[i] & READ) !== 0;
-    const sized = read && c.status[i] !== Status.NO_VOLUME;
-    const packing = !sized ? '' : c.flags[i] & DECODED ? `packed (${unpacking.toUpperCase()})` : 'stored';
-    const state = !read ? '' : [packing, c.status[i] === Status.OK ? '' : statusText(c.status[i])]
-      .filter(Boolean).join(', ');
+    const sized = (c.flags[i] & READ) !== 0 && c.status[i] !== Status.NO_VOLUME;
+    const state = stateText(c.flags[i], c.status[i], unpacking, statusText(c.status[i]),
+      { statusOk: Status.OK, noVolume: Status.NO_VOLUME });
     lines.push([String(i + 1), typeName(c.type[i]) ?? `type ${c.type[i].toString(16)}`, String(c.id[i]),
       c.offset[i].toString(16), sized ? String(c.packed[i]) : '', sized ? String(c.unpacked[i]) : '', state]
       .map(csvField).join(','));
