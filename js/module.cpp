@@ -105,6 +105,13 @@ const LayoutRow kLayout[] = {
     PLOXEN_FIELD(ploxen_judgement, decodes_failed),
     PLOXEN_FIELD(ploxen_judgement, furthest),
     PLOXEN_FIELD(ploxen_judgement, read_clean),
+    PLOXEN_FIELD(ploxen_judgement, reading),
+    PLOXEN_FIELD(ploxen_judgement, reading_detail),
+    PLOXEN_FIELD(ploxen_judgement, reading_count),
+    PLOXEN_FIELD(ploxen_judgement, reading_of),
+    PLOXEN_FIELD(ploxen_judgement, judged),
+    PLOXEN_FIELD(ploxen_judgement, proposal),
+    PLOXEN_FIELD(ploxen_judgement, candidates),
     {nullptr, 0, 0},
 };
 

@@ -565,6 +565,16 @@ typedef struct ploxen_judgement {
     uint64_t furthest;       /* the furthest volume byte the sampled entries reach */
     uint64_t read_clean;     /* sampled entries inside the volume whose header fits and that, if
                                 decoded, came out whole */
+    /* Set by ploxen_archive_judge alone (0 from the other calls): */
+    int32_t reading;         /* the rule the archive's reading broke, a ploxen_hint_kind; 0 for none */
+    int32_t reading_detail;  /* its detail (see the kinds) */
+    uint64_t reading_count;  /* its count of reading_of */
+    uint64_t reading_of;
+    int32_t judged;          /* 1 when the sample was judged; 0 when the reading showed nothing wrong
+                                and the rest is the archive's own settings, unjudged */
+    int32_t proposal;        /* a ploxen_proposal */
+    uint32_t candidates;     /* volumes tried */
+    uint32_t reserved;
 } ploxen_judgement;
 
 /* Judges from files: the map's path and the candidate volumes' paths, the
@@ -578,6 +588,42 @@ PLOXEN_API ploxen_status ploxen_judge_files(const char* map_path, const char* co
 PLOXEN_API ploxen_status ploxen_judge_memory(const void* map, size_t map_size, const void* const* volumes,
                                              const size_t* sizes, size_t count, const ploxen_archive_options* fixed,
                                              ploxen_judgement* judgement);
+
+/* ---- Judging a reading (since 1.2) ----
+ * One answer to "did this archive read right, and if not, what reads it?",
+ * for every face to word in its own terms. The rules speak first, from
+ * the map, the volume's size and `tallies` (optional: the entries read so
+ * far). Only when they find something wrong, an entry failed, the volume
+ * is missing, or PLOXEN_JUDGE_ALWAYS asks, is every setting tried on a
+ * sample as ploxen_judge_files does, on the archive's own volume and,
+ * with PLOXEN_JUDGE_BESIDE_MAP, on the files beside the map that may be
+ * it (resource.000, reszeb.000, then names ending in a dot and three
+ * digits; 16 at most, each file once, never the map). A sound reading so
+ * costs nothing: no volume byte read, no folder listed. A map that is no
+ * map, with resource.map beside it, is tried the other way round. */
+
+typedef enum ploxen_judge_flags {
+    PLOXEN_JUDGE_ALWAYS = 1,     /* judge the sample even when the reading showed nothing wrong */
+    PLOXEN_JUDGE_BESIDE_MAP = 2  /* also try the files beside the map (an archive of files) */
+} ploxen_judge_flags;
+
+typedef enum ploxen_proposal {
+    PLOXEN_PROPOSE_NOTHING = 0,  /* nothing reads the archive better than its own settings did */
+    PLOXEN_PROPOSE_SETTINGS = 1, /* the chosen settings and volume read it (clean, undecided between the
+                                    unpacking modes, or a cut volume by what it holds) where its own did not */
+    PLOXEN_PROPOSE_SWAPPED = 2   /* the map given is a volume: the map named in map_path reads with it */
+} ploxen_proposal;
+
+/* Judges the reading of an open archive into `judgement`: the verdict,
+ * counts and settings of the best reading, `volume` its index among the
+ * candidates tried (0 is the archive's own volume, where it has one). The
+ * best reading's files are written to `map_path` (only for
+ * PLOXEN_PROPOSE_SWAPPED, else "") and `volume_path` (the chosen volume's
+ * path as the map's path names its folder; "" for bytes or none), each
+ * with its 0 where it fits in its size, else as ""; either may be NULL. */
+PLOXEN_API ploxen_status ploxen_archive_judge(const ploxen_archive* archive, const ploxen_tallies* tallies,
+                                              uint32_t flags, ploxen_judgement* judgement, char* map_path,
+                                              size_t map_path_size, char* volume_path, size_t volume_path_size);
 
 #ifdef __cplusplus
 }

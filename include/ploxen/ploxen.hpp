@@ -702,4 +702,54 @@ inline Status judgeMemory(const void* map, size_t mapSize, const void* const* vo
     return status;
 }
 
+// ---- Judging a reading (since 1.2) ----
+
+enum class Proposal : int32_t {
+    Nothing = PLOXEN_PROPOSE_NOTHING,
+    Settings = PLOXEN_PROPOSE_SETTINGS,
+    Swapped = PLOXEN_PROPOSE_SWAPPED,
+};
+
+constexpr uint32_t kJudgeAlways = PLOXEN_JUDGE_ALWAYS;
+constexpr uint32_t kJudgeBesideMap = PLOXEN_JUDGE_BESIDE_MAP;
+
+// One judgement of an open archive's reading (see ploxen_archive_judge):
+// the best reading, the rule the archive's own reading broke, and what to
+// propose, with the files of the best reading.
+struct ReadingJudgement {
+    Judgement best;
+    HintKind reading{};  // 0 when the reading broke no rule
+    int32_t readingDetail = 0;
+    uint64_t readingCount = 0;
+    uint64_t readingOf = 0;
+    bool judged = false;
+    Proposal proposal = Proposal::Nothing;
+    uint32_t candidates = 0;
+    std::string map;     // Swapped: the map that reads
+    std::string volume;  // the best reading's volume, "" for bytes or none
+};
+
+inline Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t flags,
+                           ReadingJudgement& judgement) {
+    auto c = detail::sized<ploxen_judgement>();
+    ploxen_tallies given = tallies != nullptr ? detail::talliesToC(*tallies) : ploxen_tallies{};
+    std::string map(4096, '\0');
+    std::string volume(4096, '\0');
+    const auto status = static_cast<Status>(ploxen_archive_judge(&archive, tallies != nullptr ? &given : nullptr,
+                                                                 flags, &c, map.data(), map.size(), volume.data(),
+                                                                 volume.size()));
+    if (status != Status::Ok) return status;
+    judgement.best = detail::judgement(c);
+    judgement.reading = static_cast<HintKind>(c.reading);
+    judgement.readingDetail = c.reading_detail;
+    judgement.readingCount = c.reading_count;
+    judgement.readingOf = c.reading_of;
+    judgement.judged = c.judged != 0;
+    judgement.proposal = static_cast<Proposal>(c.proposal);
+    judgement.candidates = c.candidates;
+    judgement.map = map.c_str();
+    judgement.volume = volume.c_str();
+    return status;
+}
+
 }  // namespace ploxen

@@ -44,9 +44,9 @@ bool optionsValid(const ArchiveOptions& options) {
            (c == Codec::Unset || c == Codec::Lzs || c == Codec::Dcl);
 }
 
-// The length of the map's folder in its path: everything up to its last
-// separator ("/", and on Windows also "\\" and a drive's ":"), or 0.
-size_t folderLengthOf(const char* mapPath) {
+}  // namespace
+
+size_t folderLengthOf(const char* mapPath) noexcept {
     size_t length = 0;
     for (size_t at = 0; mapPath[at] != '\0'; ++at) {
 #ifdef _WIN32
@@ -58,8 +58,6 @@ size_t folderLengthOf(const char* mapPath) {
     }
     return length;
 }
-
-}  // namespace
 
 void ArchiveCloser::operator()(Archive* archive) const noexcept { delete archive; }
 
@@ -74,6 +72,9 @@ Status openArchive(const char* mapPath, const char* volumePath, const ArchiveOpt
     ArchiveHandle opened(new (std::nothrow) Archive);
     if (!opened) return Status::NoMemory;
     if (!platform::openForReading(mapPath, opened->mapFile)) return Status::CannotOpen;
+    const size_t pathLength = std::strlen(mapPath);
+    if (!opened->mapPath.allocate(pathLength + 1)) return Status::NoMemory;
+    std::memcpy(opened->mapPath.data(), mapPath, pathLength + 1);
     opened->mapIdentity = platform::identityOf(opened->mapFile);
     Block<uint8_t> map;
     if (!map.allocate(kMapBytesUsed)) return Status::NoMemory;
@@ -96,9 +97,11 @@ Status openArchiveInMemory(std::span<const uint8_t> map, const uint8_t* volume, 
     if ((map.data() == nullptr && !map.empty()) || (volume == nullptr && volumeSize != 0) || !optionsValid(options))
         return Status::InvalidArgument;
     ArchiveHandle opened(new (std::nothrow) Archive);
-    if (!opened || !indexMap(map.data(), std::min(map.size(), kMapBytesUsed), options, *opened) ||
-        !nameVolume(*opened, nullptr, 0, ""))
+    const size_t used = std::min(map.size(), kMapBytesUsed);
+    if (!opened || !indexMap(map.data(), used, options, *opened) || !nameVolume(*opened, nullptr, 0, "") ||
+        !opened->mapBytes.allocateUnset(used))
         return Status::NoMemory;
+    if (used != 0) std::memcpy(opened->mapBytes.data(), map.data(), used);
     opened->mapShape.size = map.size();
     opened->mapShape.sizeKnown = true;
     if (volume != nullptr) {

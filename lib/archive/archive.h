@@ -351,4 +351,48 @@ struct Judgement {
 Status judgeArchive(const JudgedMap& map, std::span<const JudgedVolume> volumes, const ArchiveOptions& fixed,
                     Judgement& judgement) noexcept;
 
+// ---- Judging a reading ----
+// One answer to "did this archive read right, and if not, what does?",
+// for every face to word: the rules first, from what the reading showed
+// (the map, the volume's size, the tallies of the entries read); then, only
+// when they or the flags call for it, every setting tried on a sample, on
+// the archive's own volume and, if asked, on the files beside the map that
+// may be the volume. A sound reading costs nothing more: no volume byte is
+// read and no folder listed.
+
+constexpr uint32_t kJudgeAlways = 1;     // judge the sample even when the reading showed nothing wrong
+constexpr uint32_t kJudgeBesideMap = 2;  // also try the files beside the map (an archive of files)
+
+enum class Proposal : int32_t {
+    None = 0,      // nothing reads better than the reading did (or nothing was judged)
+    Settings = 1,  // the chosen settings, or volume, read the archive where the reading's did not
+    Swapped = 2,   // the map given is a volume: the map beside it reads with it as its volume
+};
+
+// The files beside a map that may be its volume, at most this many.
+constexpr size_t kMostCandidates = 16;
+// The longest path a judgement names, with its 0.
+constexpr size_t kJudgedPathRoom = 4096;
+
+struct ReadingJudgement {
+    Judgement best;         // what the best settings read; best.volume indexes the candidates tried
+    HintKind reading{};     // the rule the reading broke, or 0 when it broke none
+    int32_t readingDetail = 0;
+    uint64_t readingCount = 0;
+    uint64_t readingOf = 0;
+    bool judged = false;    // the sample was judged (else `best` holds the reading's own settings)
+    Proposal proposal = Proposal::None;
+    uint32_t candidates = 0;  // volumes tried
+    // The files of the best reading: the map (where it is not the one the
+    // archive was opened with, Swapped) and the volume, paths as the map's
+    // path names its folder; empty where there is none or for bytes.
+    char map[kJudgedPathRoom] = {};
+    char volume[kJudgedPathRoom] = {};
+};
+
+// Judges the reading of an open archive. `tallies` is optional. NoMemory,
+// or Ok.
+Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t flags,
+                    ReadingJudgement& judgement) noexcept;
+
 }  // namespace ploxen::core

@@ -28,6 +28,11 @@ struct Archive {
     Block<Entry> entries;
     Block<uint32_t> sortedOffsets;  // the entries' volume offsets, ascending
     Block<char> volumeName;  // ends in a 0; empty for a volume in memory
+    // The map as given, so that the archive can be judged under other
+    // settings: its path (ends in a 0) for an archive of files, else a
+    // copy of the bytes the map's offsets reach.
+    Block<char> mapPath;
+    Block<uint8_t> mapBytes;
 
     // The files stay open while the archive is, so that their identities
     // keep naming them.
@@ -61,6 +66,10 @@ uint64_t entryEnd(const Entry& entry, const EntryHeader& header, int32_t volumeF
 // bytes with nothing to unpack, none past the volume's end (where its size
 // is known) or into the next entry. What judging a volume format rests on.
 bool headerFits(const Archive& archive, const Entry& entry, const EntryHeader& header, int32_t volumeFormat) noexcept;
+
+// The length of the map's folder in its path: everything up to its last
+// separator ("/", and on Windows also "\\" and a drive's ":"), or 0.
+size_t folderLengthOf(const char* mapPath) noexcept;
 
 // Reads up to `size` volume bytes at `offset`; returns how many it held.
 size_t readVolume(const Archive& archive, uint64_t offset, uint8_t* buffer, size_t size);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -431,14 +432,7 @@ void ploxen_archive_close(ploxen_archive* archive) { delete archive; }
 
 namespace {
 
-ploxen_status judge(const core::JudgedMap& map, const core::Block<core::JudgedVolume>& volumes,
-                    const ploxen_archive_options* fixed, ploxen_judgement* judgement) {
-    core::ArchiveOptions o;
-    if (!optionsOf(fixed, o)) return PLOXEN_INVALID_ARGUMENT;
-    core::Judgement j;
-    const core::Status status =
-        core::judgeArchive(map, std::span<const core::JudgedVolume>(volumes.data(), volumes.size()), o, j);
-    if (status != core::Status::Ok) return toC(status);
+ploxen_judgement judgementToC(const core::Judgement& j) {
     ploxen_judgement c{};
     c.map_format = j.mapFormat;
     c.volume_format = j.volumeFormat;
@@ -455,13 +449,62 @@ ploxen_status judge(const core::JudgedMap& map, const core::Block<core::JudgedVo
     c.decodes_failed = j.counts.decodesFailed;
     c.furthest = j.counts.furthest;
     c.read_clean = core::readClean(j.counts);
+    return c;
+}
+
+ploxen_status judge(const core::JudgedMap& map, const core::Block<core::JudgedVolume>& volumes,
+                    const ploxen_archive_options* fixed, ploxen_judgement* judgement) {
+    core::ArchiveOptions o;
+    if (!optionsOf(fixed, o)) return PLOXEN_INVALID_ARGUMENT;
+    core::Judgement j;
+    const core::Status status =
+        core::judgeArchive(map, std::span<const core::JudgedVolume>(volumes.data(), volumes.size()), o, j);
+    if (status != core::Status::Ok) return toC(status);
+    const ploxen_judgement c = judgementToC(j);
     giveStruct(c, judgement);
     return PLOXEN_OK;
+}
+
+// Writes a judged path where it fits, else "".
+void givePath(const char* path, char* to, size_t size) {
+    if (to == nullptr || size == 0) return;
+    const size_t length = std::strlen(path);
+    if (length < size)
+        std::memcpy(to, path, length + 1);
+    else
+        to[0] = '\0';
 }
 
 }  // namespace
 
 extern "C" {
+
+ploxen_status ploxen_archive_judge(const ploxen_archive* archive, const ploxen_tallies* tallies, uint32_t flags,
+                                   ploxen_judgement* judgement, char* map_path, size_t map_path_size,
+                                   char* volume_path, size_t volume_path_size) {
+    if (archive == nullptr || requiredBad(judgement) || optionalBad(tallies) ||
+        (flags & ~uint32_t{PLOXEN_JUDGE_ALWAYS | PLOXEN_JUDGE_BESIDE_MAP}) != 0)
+        return PLOXEN_INVALID_ARGUMENT;
+    const core::Tallies t = talliesOf(tallies);
+    // Large (two paths): on the heap, not the caller's stack.
+    std::unique_ptr<core::ReadingJudgement> j(new (std::nothrow) core::ReadingJudgement);
+    if (!j) return PLOXEN_NO_MEMORY;
+    const core::Status status = core::judgeReading(*archive->inner, tallies ? &t : nullptr, flags, *j);
+    if (status != core::Status::Ok) return toC(status);
+    ploxen_judgement c = judgementToC(j->best);
+    c.reading = static_cast<int32_t>(j->reading);
+    c.reading_detail = j->readingDetail;
+    c.reading_count = j->readingCount;
+    c.reading_of = j->readingOf;
+    c.judged = j->judged ? 1 : 0;
+    c.proposal = static_cast<int32_t>(j->proposal);
+    c.candidates = j->candidates;
+    giveStruct(c, judgement);
+    givePath(j->map, map_path, map_path_size);
+    givePath(j->volume, volume_path, volume_path_size);
+    return PLOXEN_OK;
+}
+
 
 ploxen_status ploxen_judge_files(const char* map_path, const char* const* volume_paths, size_t count,
                                  const ploxen_archive_options* fixed, ploxen_judgement* judgement) {

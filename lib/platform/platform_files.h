@@ -67,4 +67,16 @@ FileIdentity identityOf(const InputFile& file);
 // The identity of an open descriptor (a Windows handle there).
 FileIdentity identityOfHandle(intptr_t handle);
 
+// The names a folder holds, read one at a time ("." and ".." left out), in
+// the system's order: what a judge that looks for the volume beside the map
+// reads, and only then.
+struct FolderReader {
+    void* state = nullptr;
+};
+bool openFolder(const char* path, FolderReader& folder);
+// The next name, with its 0, in `name` of `size` bytes; a name that does
+// not fit is passed over. False at the end.
+bool nextName(FolderReader& folder, char* name, size_t size);
+void closeFolder(FolderReader& folder);
+
 }  // namespace ploxen::platform

@@ -33,5 +33,14 @@ FileIdentity identityOf(const InputFile&) { return FileIdentity{}; }
 
 FileIdentity identityOfHandle(intptr_t) { return FileIdentity{}; }
 
+bool openFolder(const char*, FolderReader& folder) {
+    folder.state = nullptr;
+    return false;
+}
+
+bool nextName(FolderReader&, char*, size_t) { return false; }
+
+void closeFolder(FolderReader& folder) { folder.state = nullptr; }
+
 }  // namespace ploxen::platform
 #endif

@@ -3,12 +3,14 @@
 // The POSIX version of the library's half of the platform module:
 // descriptors and positioned reads.
 #if !defined(_WIN32) && !defined(__wasi__)
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform_files.h"
 
@@ -108,6 +110,28 @@ FileIdentity identityOfHandle(intptr_t handle) {
         identity.known = true;
     }
     return identity;
+}
+
+bool openFolder(const char* path, FolderReader& folder) {
+    folder.state = path == nullptr ? nullptr : opendir(path);
+    return folder.state != nullptr;
+}
+
+bool nextName(FolderReader& folder, char* name, size_t size) {
+    if (folder.state == nullptr) return false;
+    while (const dirent* entry = readdir(static_cast<DIR*>(folder.state))) {
+        const size_t length = std::strlen(entry->d_name);
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 || length >= size)
+            continue;
+        std::memcpy(name, entry->d_name, length + 1);
+        return true;
+    }
+    return false;
+}
+
+void closeFolder(FolderReader& folder) {
+    if (folder.state != nullptr) closedir(static_cast<DIR*>(folder.state));
+    folder.state = nullptr;
 }
 
 }  // namespace ploxen::platform

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform_files.h"
 
@@ -171,6 +172,59 @@ FileIdentity identityOfHandle(intptr_t handle) {
         identity.known = true;
     }
     return identity;
+}
+
+namespace {
+
+// A folder being read: the search's handle, and the name it found last
+// and has not given out yet.
+struct FolderSearch {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    WIN32_FIND_DATAW found{};
+    bool pending = false;
+};
+
+}  // namespace
+
+bool openFolder(const char* path, FolderReader& folder) {
+    folder.state = nullptr;
+    if (path == nullptr) return false;
+    std::wstring pattern = toUtf16(path);
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':')
+        pattern += L'\\';
+    pattern += L'*';
+    FolderSearch* search = new (std::nothrow) FolderSearch;
+    if (search == nullptr) return false;
+    search->handle = FindFirstFileW(pattern.c_str(), &search->found);
+    if (search->handle == INVALID_HANDLE_VALUE) {
+        delete search;
+        return false;
+    }
+    search->pending = true;
+    folder.state = search;
+    return true;
+}
+
+bool nextName(FolderReader& folder, char* name, size_t size) {
+    FolderSearch* search = static_cast<FolderSearch*>(folder.state);
+    if (search == nullptr) return false;
+    while (search->pending || FindNextFileW(search->handle, &search->found)) {
+        search->pending = false;
+        const std::string text = toUtf8(search->found.cFileName);
+        if (text == "." || text == ".." || text.empty() || text.size() >= size) continue;
+        std::memcpy(name, text.c_str(), text.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+void closeFolder(FolderReader& folder) {
+    FolderSearch* search = static_cast<FolderSearch*>(folder.state);
+    if (search != nullptr) {
+        FindClose(search->handle);
+        delete search;
+    }
+    folder.state = nullptr;
 }
 
 }  // namespace ploxen::platform

@@ -128,46 +128,9 @@ std::string shellQuoted(const std::string& argument) {
 #endif
 }
 
-// A path as it reaches the file from the current folder.
-std::string fromHere(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::path relative = std::filesystem::relative(path, error);
-    return textOf(error || relative.empty() ? path : relative);
-}
-
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     return std::filesystem::equivalent(pathOf(a.c_str()), pathOf(b.c_str()), error) && !error;
-}
-
-// The files that may be the volume: the one the run tried, then those
-// beside the map (the generations' default names, then names ending in a
-// dot and three digits), 16 at most, as paths from the current folder.
-std::vector<std::string> volumeCandidates(const RunSeen& seen) {
-    std::vector<std::string> candidates;
-    const auto add = [&](const std::string& path) {
-        std::error_code error;
-        if (candidates.size() >= 16 || !std::filesystem::is_regular_file(pathOf(path.c_str()), error)) return;
-        if (sameFile(path, seen.settings->mapPath)) return;
-        for (const std::string& known : candidates)
-            if (sameFile(known, path)) return;
-        candidates.push_back(path);
-    };
-    if (seen.settings->volumeName != nullptr && *seen.settings->volumeName != '\0') add(seen.settings->volumeName);
-    const std::filesystem::path folder = pathOf(seen.settings->mapPath).parent_path();
-    for (const Generation generation : {kFormat1, kFormat32}) add(fromHere(folder / defaultVolumeName(generation)));
-    std::error_code error;
-    std::vector<std::string> numbered;
-    for (std::filesystem::directory_iterator it(folder.empty() ? std::filesystem::path(".") : folder, error), end;
-         !error && it != end; it.increment(error)) {
-        const std::string name = textOf(it->path().filename());
-        if (name.size() > 4 && name[name.size() - 4] == '.' &&
-            std::strspn(name.c_str() + name.size() - 3, "0123456789") == 3)
-            numbered.push_back(fromHere(folder / it->path().filename()));
-    }
-    std::sort(numbered.begin(), numbered.end());
-    for (const std::string& path : numbered) add(path);
-    return candidates;
 }
 
 // No file to read as the volume: where the run looked, and what to do.
@@ -236,22 +199,6 @@ std::string verdictText(const Judgement& judged, const std::string& volume) {
     }
 }
 
-// Whether the run read badly enough to judge the archive: the volume could
-// not be opened, the library's rules point to another setting, a saved
-// entry did not read clean, or a listing was given a volume format or an
-// unpacking mode (which a listing alone never puts to the test).
-bool readBadly(const RunSeen& seen) {
-    if (!archiveHasVolume(*seen.archive) || seen.saved.savedUnclean != 0) return true;
-    if (seen.notes->dumpIndexText == nullptr &&
-        (seen.given.volumeFormat != Generation::Auto || seen.given.unpacking != Codec::Auto))
-        return true;
-    for (const Hint& hint : archiveHints(*seen.archive, &seen.saved.tallies))
-        if (hint.kind == HintKind::MapEntrySize || hint.kind == HintKind::EntriesPastVolume ||
-            hint.kind == HintKind::VolumeFormat || hint.kind == HintKind::Unpacking)
-            return true;
-    return false;
-}
-
 // What a judgement that reads clean rests on, before its command.
 std::string cleanFigures(const Judgement& judged) {
     return formatted("%llu of %llu entries checked and %llu of %llu unpacked read clean as", number(judged.readClean),
@@ -259,87 +206,76 @@ std::string cleanFigures(const Judgement& judged) {
                      number(judged.decodesTried));
 }
 
-// When the run read badly, every setting and the candidate volumes are
-// judged, and a command is given only when it was found to read cleaner:
-// following it gives a run with nothing more to propose. A volume cut
-// short is read by what it holds: the command that reads the entries
-// inside it, with its own figures. When nothing reads clean, the hint says
-// why and names no switch.
-void triedCommandHint(const RunSeen& seen, std::vector<std::string>& hints) {
-    if (seen.archive == nullptr || !readBadly(seen)) return;
-    const std::vector<std::string> candidates = volumeCandidates(seen);
+// The run's reading, judged once by the library, in the program's words.
+// The library judges the sample only when the reading went wrong (a rule
+// broken, an entry that failed, no volume) or when asked: for a listing
+// given a volume format or an unpacking mode, which a listing alone never
+// puts to the test. A command is given only where the judgement proposes
+// one: following it gives a run with nothing more to propose. A volume cut
+// short is read by what it holds, with that reading's own figures; where
+// nothing reads clean, the hint says why and names no switch.
+void judgedHints(const RunSeen& seen, std::vector<std::string>& hints) {
+    if (seen.archive == nullptr) return;
+    const bool listingGiven = seen.notes->dumpIndexText == nullptr &&
+                              (seen.given.volumeFormat != Generation::Auto || seen.given.unpacking != Codec::Auto);
+    uint32_t flags = kJudgeBesideMap;
+    if (listingGiven || seen.saved.savedUnclean != 0) flags |= kJudgeAlways;
+    ReadingJudgement judged;
+    if (judgeReading(*seen.archive, &seen.saved.tallies, flags, judged) != Status::Ok) return;
+    const Judgement& best = judged.best;
+    if (judged.reading == HintKind::NotAMap) {
+        // Said before the listing; the files may be the other way round.
+        if (judged.proposal == Proposal::Swapped)
+            hints.push_back(formatted("'%s' reads as the volume of '%s': ", judged.volume.c_str(),
+                                      judged.map.c_str()) +
+                            cleanFigures(best) + ": " +
+                            commandFor(seen, best, judged.volume, judged.map.c_str()));
+        return;
+    }
+    if (judged.reading == HintKind::VolumeEmpty)
+        hints.push_back(formatted("the volume '%s' is empty: does /n name the right file?",
+                                  archiveVolumeName(*seen.archive)));
+    if (!judged.judged) return;
     const bool noVolume = !archiveHasVolume(*seen.archive);
-    if (candidates.empty()) {
+    if (judged.candidates == 0 || best.verdict == Verdict::NoVolume) {
         if (noVolume) hints.push_back(noVolumeFoundText(seen));
         return;
     }
-    std::vector<const char*> paths;
-    for (const std::string& path : candidates) paths.push_back(path.c_str());
-    Judgement judged;
-    if (judgeFiles(seen.settings->mapPath, paths.data(), paths.size(), judged) != Status::Ok ||
-        judged.volume >= candidates.size())
-        return;
-    const std::string& volume = candidates[judged.volume];
-    const bool inside = judged.verdict == Verdict::EntriesPastVolume && judged.readClean != 0;
-    if (judged.verdict != Verdict::Clean && judged.verdict != Verdict::Undecided && !inside) {
-        const std::string text = verdictText(judged, volume);
-        if (!text.empty()) hints.push_back(text);
-        return;
-    }
-    const ArchiveLayout used = archiveLayout(*seen.archive);
-    const bool sameSettings = used.mapFormat == judged.settings.mapFormat &&
-                              used.volumeFormat == judged.settings.volumeFormat &&
-                              used.unpacking == judged.settings.unpacking;
-    const bool sameVolume = !noVolume && sameFile(volume, archiveVolumeName(*seen.archive));
-    if (sameSettings && sameVolume) {
-        // Read as well as it can be: a cut volume is said to be cut.
-        if (inside) hints.push_back(verdictText(judged, volume));
+    const std::string& volume = judged.volume;
+    const bool inside = best.verdict == Verdict::EntriesPastVolume && best.readClean != 0;
+    if (judged.proposal != Proposal::Settings) {
+        // Read as well as it can be: a cut volume is said to be cut, and a
+        // reading nothing mends is said in words that name no switch.
+        if (best.verdict != Verdict::Clean && best.verdict != Verdict::Undecided) {
+            const std::string text = verdictText(best, volume);
+            if (!text.empty()) hints.push_back(text);
+        }
         return;
     }
     std::string found;
     if (noVolume) {
-        // The volume the run looked for is not there: the files that may be it.
+        // The volume the run looked for is not there: the file that may be it.
         const char* looked = archiveVolumeName(*seen.archive);
         found = *looked == '\0' ? std::string("/n named no volume; ")
                                 : formatted("the volume '%s' could not be opened; ", looked);
-        if (candidates.size() > 1) {
-            std::string names;
-            for (const std::string& candidate : candidates) names += (names.empty() ? "'" : ", '") + candidate + "'";
-            found += formatted("of %s, ", names.c_str());
-        }
+        if (judged.candidates > 1)
+            found += formatted("of the %u files beside the map that may be it, ", judged.candidates);
         found += formatted("'%s' reads as the volume: ", volume.c_str());
+    } else if (!sameFile(volume, archiveVolumeName(*seen.archive))) {
+        found = formatted("'%s' reads as the volume: ", volume.c_str());
     }
     const std::string figures =
         inside ? formatted("the volume ends at byte %llu: %llu of the %llu entries checked lie inside it and read "
                            "clean as",
-                           number(judged.volumeSize), number(judged.readClean), number(judged.sampled))
-               : cleanFigures(judged);
+                           number(best.volumeSize), number(best.readClean), number(best.sampled))
+               : cleanFigures(best);
     // Files this run saved under the wrong settings are not the user's:
     // the command is best run where they are not.
     if (seen.saved.savedUnclean != 0)
         hints.push_back(formatted("%llu of the files this run saved did not read clean under its settings: run the "
                                   "command below in an empty folder, or remove them first",
                                   number(static_cast<uint64_t>(seen.saved.savedUnclean))));
-    hints.push_back(found + figures + ": " + commandFor(seen, judged, volume));
-}
-
-// A volume given as the map, with the map beside it (resource.map in the
-// same folder): the command that names each file for what it is, when the
-// pair reads clean that way round.
-void swappedFilesHint(const RunSeen& seen, std::vector<std::string>& hints) {
-    if (seen.archive == nullptr) return;
-    const std::vector<Hint> rules = archiveHints(*seen.archive, nullptr);
-    if (rules.empty() || rules[0].kind != HintKind::NotAMap) return;
-    const char* given = seen.settings->mapPath;
-    const std::string map = fromHere(pathOf(given).parent_path() / "resource.map");
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(pathOf(map.c_str()), error) || sameFile(map, given)) return;
-    Judgement judged;
-    if (judgeFiles(map.c_str(), &given, 1, judged) != Status::Ok || judged.volume != 0 ||
-        (judged.verdict != Verdict::Clean && judged.verdict != Verdict::Undecided))
-        return;
-    hints.push_back(formatted("'%s' reads as the volume of '%s': ", given, map.c_str()) + cleanFigures(judged) + ": " +
-                    commandFor(seen, judged, given, map.c_str()));
+    hints.push_back(found + figures + ": " + commandFor(seen, best, volume));
 }
 
 // ---- The command line ----
@@ -587,9 +523,7 @@ std::vector<std::string> hintsFor(const RunSeen& seen) {
     mapComesFirstHint(seen, hints);
     absolutePathHint(seen, hints);
     emptyVolumeNameHint(seen, hints);
-    archiveHintsOf(seen, {HintKind::VolumeEmpty}, hints);
-    swappedFilesHint(seen, hints);
-    triedCommandHint(seen, hints);
+    judgedHints(seen, hints);
     dumpIndexHint(seen, hints);
     unsavedHints(seen, hints);
     replacedFilesHint(seen, hints);
