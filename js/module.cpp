@@ -112,6 +112,7 @@ const LayoutRow kLayout[] = {
     PLOXEN_FIELD(ploxen_judgement, judged),
     PLOXEN_FIELD(ploxen_judgement, proposal),
     PLOXEN_FIELD(ploxen_judgement, candidates),
+    PLOXEN_FIELD(ploxen_judgement, reading_suggested),
     {nullptr, 0, 0},
 };
 

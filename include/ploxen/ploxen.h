@@ -482,7 +482,8 @@ typedef enum ploxen_hint_kind {
     PLOXEN_HINT_VOLUME_EMPTY = 3,        /* the volume holds no byte */
     PLOXEN_HINT_ENTRIES_PAST_VOLUME = 4, /* count of `of` entries start past the volume's end */
     PLOXEN_HINT_VOLUME_FORMAT = 5,       /* count of `of` checked headers fit the other volume format only */
-    PLOXEN_HINT_UNPACKING = 6            /* count of `of` decoded entries came out wrong */
+    PLOXEN_HINT_UNPACKING = 6,           /* count of `of` decoded entries came out wrong */
+    PLOXEN_HINT_ONE_FILE = 7             /* the volume is the map itself (ploxen_archive_judge's reading only) */
 } ploxen_hint_kind;
 
 typedef enum ploxen_map_fault {
@@ -574,7 +575,8 @@ typedef struct ploxen_judgement {
                                 and the rest is the archive's own settings, unjudged */
     int32_t proposal;        /* a ploxen_proposal */
     uint32_t candidates;     /* volumes tried */
-    uint32_t reserved;
+    int32_t reading_suggested; /* the setting the rule points to (see ploxen_hint's `suggested`): what a face
+                                  may name where no volume could be judged */
 } ploxen_judgement;
 
 /* Judges from files: the map's path and the candidate volumes' paths, the
@@ -616,7 +618,8 @@ typedef enum ploxen_proposal {
 
 /* Judges the reading of an open archive into `judgement`: the verdict,
  * counts and settings of the best reading, `volume` its index among the
- * candidates tried (0 is the archive's own volume, where it has one). The
+ * candidates tried (0 is the archive's own volume, where it has one that is
+ * not the map itself). The
  * best reading's files are written to `map_path` (only for
  * PLOXEN_PROPOSE_SWAPPED, else "") and `volume_path` (the chosen volume's
  * path as the map's path names its folder; "" for bytes or none), each

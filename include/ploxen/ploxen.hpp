@@ -564,6 +564,7 @@ enum class HintKind : int32_t {
     EntriesPastVolume = PLOXEN_HINT_ENTRIES_PAST_VOLUME,
     VolumeFormat = PLOXEN_HINT_VOLUME_FORMAT,
     Unpacking = PLOXEN_HINT_UNPACKING,
+    OneFile = PLOXEN_HINT_ONE_FILE,  // judgeReading's alone
 };
 
 enum class MapFault : int32_t {
@@ -720,6 +721,7 @@ struct ReadingJudgement {
     Judgement best;
     HintKind reading{};  // 0 when the reading broke no rule
     int32_t readingDetail = 0;
+    int32_t readingSuggested = 0;
     uint64_t readingCount = 0;
     uint64_t readingOf = 0;
     bool judged = false;
@@ -742,6 +744,7 @@ inline Status judgeReading(const Archive& archive, const Tallies* tallies, uint3
     judgement.best = detail::judgement(c);
     judgement.reading = static_cast<HintKind>(c.reading);
     judgement.readingDetail = c.reading_detail;
+    judgement.readingSuggested = c.reading_suggested;
     judgement.readingCount = c.reading_count;
     judgement.readingOf = c.reading_of;
     judgement.judged = c.judged != 0;

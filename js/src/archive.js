@@ -78,38 +78,77 @@ const MAP_FAULTS = {
 
 const HINT_KINDS = {
   1: 'not-a-map', 2: 'map-entry-size', 3: 'volume-empty', 4: 'entries-past-volume', 5: 'volume-format', 6: 'unpacking',
+  7: 'one-file',
 };
 
-// A hint in plain words, for people who set formats with switches on a
-// page rather than on a command line.
-function hintText(hint, layout) {
-  const s = hint.suggested;
-  switch (hint.kind) {
-    case 'not-a-map':
-      return `The map does not look like a resource map (${MAP_FAULTS[hint.detail]}): is it the volume, or `
-        + 'another file? The map is the small one, often resource.map.';
+// The settings in the page's and the options' words.
+function settingsText({ mapFormat, volumeFormat, unpacking }) {
+  return `map format ${mapFormat}, volume format ${volumeFormat}, unpacking ${CODEC_NAMES[unpacking].toUpperCase()}`;
+}
+
+// What a rule saw of the reading, in plain words.
+function ruleText(kind, f, layout) {
+  switch (kind) {
     case 'map-entry-size':
-      return `The map's directories hold whole ${hint.detail}-byte entries, not ${layout.entryLength}-byte ones: `
-        + `it looks like map format ${s}. Try map format ${s} (whose volume is usually `
-        + `${defaultVolumeName(s)}).`;
+      return `The map's directories hold whole ${f('reading_detail')}-byte entries, not ${layout.entryLength}-byte `
+        + `ones: it looks like map format ${f('reading_suggested')}`;
     case 'volume-empty':
       return 'The volume is empty: is it the right file?';
     case 'entries-past-volume':
-      return `${hint.count} of the ${hint.of} entries point past the end of the volume (${hint.volumeSize} bytes): `
-        + `the map may be of the other format (try map format ${s}), or belong to another volume.`;
+      return `${f('reading_count')} of the ${f('reading_of')} entries point past the end of the volume`;
     case 'volume-format':
-      return `${hint.count} of the ${hint.of} entries read have headers that cannot be right for volume format `
-        + `${layout.volumeFormat} (packed bytes with nothing to unpack, or reaching past the volume's end or into `
-        + `the next entry) and fit volume format ${s}: try volume format ${s}.`;
-    case 'unpacking': {
-      const used = layout.unpacking.toUpperCase();
-      const other = CODEC_NAMES[s].toUpperCase();
-      return `${hint.count} of the ${hint.of} packed entries did not unpack cleanly as ${used}: they may be `
-        + `packed as ${other}; try unpacking ${other}.`;
-    }
+      return `${f('reading_count')} of the ${f('reading_of')} entries read have headers that cannot be right for `
+        + `volume format ${layout.volumeFormat}`;
     default:
-      return '';
+      return `${f('reading_count')} of the ${f('reading_of')} packed entries did not unpack cleanly as `
+        + `${layout.unpacking.toUpperCase()}`;
   }
+}
+
+// The library's one judgement of a reading (`f` reads its fields), as hints.
+function readingHints(f, layout, opened) {
+  const judged = {
+    verdict: VERDICTS[f('verdict')], detail: f('detail'),
+    settings: { mapFormat: f('map_format'), volumeFormat: f('volume_format'), unpacking: f('unpacking') },
+    volumeSize: f('volume_size'), entries: f('entries'), sampled: f('sampled'), pastVolume: f('past_volume'),
+    wrongHeaders: f('wrong_headers'), decodesTried: f('decodes_tried'), decodesFailed: f('decodes_failed'),
+    furthest: f('furthest'), readClean: f('read_clean'), mapEmpty: opened?.mapEmpty ?? false,
+  };
+  let kind = HINT_KINDS[f('reading')] ?? null;
+  const hint = (k, text, settings = null) => {
+    const s = settings ?? judged.settings;
+    const suggested = k === 'unpacking' ? CODEC_NAMES[s.unpacking]
+      : k === 'volume-format' ? s.volumeFormat : k === 'map-entry-size' || k === 'entries-past-volume'
+        || k === 'volume-empty' ? s.mapFormat : 0;
+    return Object.freeze({ kind: k, detail: k === 'not-a-map' ? judged.detail : f('reading_detail'), suggested,
+      settings: settings ? Object.freeze({ ...settings, unpacking: CODEC_NAMES[settings.unpacking] }) : null,
+      count: f('reading_count'), of: f('reading_of'), volumeSize: judged.volumeSize, text });
+  };
+  if (kind === 'not-a-map') return [hint(kind, verdictText(judged))];
+  const list = [];
+  if (kind === 'one-file') {
+    list.push(hint(kind, verdictText({ ...judged, oneFile: true })));
+    kind = null;
+  }
+  if (f('proposal') === 1) {
+    const read = judged.verdict === 'entries-past-volume'
+      ? `the volume ends at byte ${judged.volumeSize}: ${judged.readClean} of the ${judged.sampled} entries checked `
+        + 'lie inside it and read clean'
+      : `${judged.readClean} of ${judged.sampled} entries checked and ${judged.decodesTried - judged.decodesFailed} `
+        + `of ${judged.decodesTried} unpacked read clean`;
+    const lead = kind ? `${ruleText(kind, f, layout)}: ` : '';
+    const text = `${lead}${read} with ${settingsText(judged.settings)}: open it with those settings.`;
+    list.push(hint(kind ?? 'settings', text.charAt(0).toUpperCase() + text.slice(1), judged.settings));
+    return list;
+  }
+  if (list.length) return list;
+  if (f('judged') && judged.verdict === 'no-volume') {
+    // No volume to judge by: the rule alone, which nothing judged has left.
+    return kind ? [hint(kind, `${ruleText(kind, f, layout)}.`)]
+      : [hint('no-volume', 'No volume: the map is listed only; give the volume to read its entries.')];
+  }
+  if (judged.verdict === 'clean' || judged.verdict === 'undecided') return [];
+  return [hint(judged.verdict, verdictText(judged))];
 }
 
 /**
@@ -321,66 +360,25 @@ export class Archive {
   }
 
   /**
-   * What the judging rules say: from the map and the volume's size at once,
-   * and from the entries read so far (read every entry first for the rules
-   * on the volume format and the unpacking mode). Each hint has its `kind`,
-   * the setting `suggested`, counts, and a `text` in plain words.
+   * What is wrong with the reading, from the library's one judgement of it:
+   * the rules on the map, the volume's size and the entries read so far,
+   * then, where they find something wrong, an entry failed or the opening
+   * judgement was not clean, every setting tried on a sample. Each hint has
+   * its `kind` (the rule broken, or 'settings' where only the sample tells),
+   * the setting `suggested` (for 'unpacking' the codec), the `settings` that
+   * read the archive where some do (else null), counts, and a `text` in
+   * plain words. Empty when the archive reads right.
    */
   hints() {
     const native = this.#open();
-    const h = newStruct('ploxen_hint');
+    const j = newStruct('ploxen_judgement');
     try {
-      const list = [];
-      for (let i = 0, n = c.ploxen_archive_hint_count(native, this.#tallies) >>> 0; i < n; ++i) {
-        if (c.ploxen_archive_hint(native, this.#tallies, i, h) !== Status.OK) break;
-        const hint = {
-          kind: HINT_KINDS[get(h, 'ploxen_hint.kind')],
-          detail: get(h, 'ploxen_hint.detail'),
-          suggested: get(h, 'ploxen_hint.suggested'),
-          count: get(h, 'ploxen_hint.count'),
-          of: get(h, 'ploxen_hint.of'),
-          volumeSize: get(h, 'ploxen_hint.volume_size'),
-        };
-        // The codec to try by name; the text is worded from the numbers.
-        const suggested = hint.kind === 'unpacking' ? CODEC_NAMES[hint.suggested] : hint.suggested;
-        // A rule that proposes a setting the judgement tried and found to
-        // read worse would send the user back and forth: the judgement,
-        // which tried every setting on a sample, has the last word.
-        if (this.#judgedAgainst(hint)) continue;
-        list.push(Object.freeze({ ...hint, suggested, text: hintText(hint, this.layout) }));
-      }
-      // What even the best settings read badly, when every setting was
-      // judged (settings given are the rules' to question) and no rule said it.
-      const j = this.judgement;
-      if (j && !j.settingsGiven && j.verdict !== 'clean' && j.verdict !== 'not-a-map' && !list.length) {
-        list.push(Object.freeze({ kind: j.verdict, detail: 0, suggested: 0, count: 0, of: j.entries,
-          volumeSize: j.volumeSize, text: j.text }));
-      }
-      return list;
+      const always = this.judgement !== null && this.judgement.verdict !== 'clean';
+      const status = c.ploxen_archive_judge(native, this.#tallies, always ? 1 : 0, j, 0, 0, 0, 0);
+      if (status !== Status.OK) throw errorOf(status, undefined, 'hints');
+      return readingHints((name) => get(j, `ploxen_judgement.${name}`), this.layout, this.judgement);
     } finally {
-      release(h);
-    }
-  }
-
-  // Whether a rule's proposal is a setting the judgement left: it judged
-  // every setting left automatic, and this archive is read as it chose.
-  #judgedAgainst(hint) {
-    const j = this.judgement;
-    if (!j || j.settingsGiven || j.verdict === 'not-a-map') return false;
-    const l = this.layout;
-    const asJudged = l.mapFormat === j.settings.mapFormat && l.volumeFormat === j.settings.volumeFormat
-      && CODECS[l.unpacking] === j.settings.unpacking;
-    if (!asJudged) return false;
-    switch (hint.kind) {
-      case 'map-entry-size':
-      case 'entries-past-volume':
-        return hint.suggested !== j.settings.mapFormat;
-      case 'volume-format':
-        return hint.suggested !== j.settings.volumeFormat;
-      case 'unpacking':
-        return hint.suggested !== j.settings.unpacking;
-      default:
-        return false;
+      release(j);
     }
   }
 

@@ -178,11 +178,15 @@ export interface Judgement {
 }
 
 export interface Hint {
+  /** The rule the reading broke, 'settings' where only the sample tells, or what even the best reads badly. */
   readonly kind: 'not-a-map' | 'map-entry-size' | 'volume-empty' | 'entries-past-volume' | 'volume-format'
-    | 'unpacking' | 'headers-wrong' | 'decodes-fail' | 'undecided' | 'other-layout';
+    | 'unpacking' | 'one-file' | 'settings' | 'no-volume' | 'headers-wrong' | 'decodes-fail' | 'other-layout';
   readonly detail: number;
-  /** The setting to try: a generation, or for 'unpacking' the codec. */
-  readonly suggested: Generation | 'dcl' | 'lzs';
+  /** The setting to try for the kind: a generation, or for 'unpacking' the codec (0 where none). */
+  readonly suggested: Generation | 'dcl' | 'lzs' | 0;
+  /** The settings that read the archive, to open it with; null where none does. */
+  readonly settings: { readonly mapFormat: Generation; readonly volumeFormat: Generation;
+    readonly unpacking: 'dcl' | 'lzs' } | null;
   readonly count: number;
   readonly of: number;
   readonly volumeSize: number;

@@ -106,7 +106,12 @@ test('hints name the setting to try, in words', () => {
   const text = textLike(3000, 3);
   const { map, volume } = buildArchive([1, 2, 3, 4].map(() => [ploxen.lzsPack(text), 3000]));
   const wrong = ploxen.openArchive(map, volume, { unpacking: 'dcl' });
-  assert.deepEqual(wrong.hints(), []); // nothing read yet
+  // Before any read, the judgement's sample already tells.
+  const [before, ...others] = wrong.hints();
+  assert.equal(others.length, 0);
+  assert.equal(before.kind, 'settings');
+  assert.deepEqual(before.settings, { mapFormat: wrong.layout.mapFormat, volumeFormat: wrong.layout.volumeFormat,
+    unpacking: 'lzs' });
   for (const entry of wrong.entries) wrong.read(entry);
   for (const entry of wrong.entries) wrong.read(entry); // counted once each
   const [hint, ...more] = wrong.hints();
@@ -115,7 +120,8 @@ test('hints name the setting to try, in words', () => {
   assert.equal(hint.suggested, 'lzs');
   assert.equal(hint.count, 4);
   assert.equal(hint.of, 4);
-  assert.match(hint.text, /4 of the 4 packed entries did not unpack cleanly as DCL: .* try unpacking LZS/);
+  assert.equal(hint.settings.unpacking, 'lzs');
+  assert.match(hint.text, /4 of the 4 packed entries did not unpack cleanly as DCL: .* unpacking LZS: open it with /);
 
   const notAMap = ploxen.openArchive(volume, null);
   const [mapHint] = notAMap.hints();

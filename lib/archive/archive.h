@@ -254,6 +254,7 @@ enum class HintKind : int32_t {
     EntriesPastVolume = 4,  // most entries start past the volume's end
     VolumeFormat = 5,       // most checked headers fit the other volume format only
     Unpacking = 6,          // most decoded entries came out wrong
+    OneFile = 7,            // the volume is the map itself (a reading's judgement alone)
 };
 
 enum class MapFault : int32_t {
@@ -378,6 +379,7 @@ struct ReadingJudgement {
     Judgement best;         // what the best settings read; best.volume indexes the candidates tried
     HintKind reading{};     // the rule the reading broke, or 0 when it broke none
     int32_t readingDetail = 0;
+    int32_t readingSuggested = 0;
     uint64_t readingCount = 0;
     uint64_t readingOf = 0;
     bool judged = false;    // the sample was judged (else `best` holds the reading's own settings)

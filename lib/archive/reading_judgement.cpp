@@ -129,6 +129,15 @@ void judgeSwapped(const Archive& archive, ReadingJudgement& judgement) {
     setPath(judgement.volume, given, std::strlen(given), "");
 }
 
+// Whether the archive's volume is its map: the same file, or the same bytes.
+bool volumeIsTheMap(const Archive& archive) {
+    if (!archive.hasVolume) return false;
+    if (archive.mapPath.size() != 0) return archive.volumeIdentity == archive.mapIdentity;
+    const size_t held = archive.mapBytes.size();
+    return archive.volumeSize == archive.mapShape.size && archive.volumeBytes != nullptr &&
+           (held == 0 || std::memcmp(archive.volumeBytes, archive.mapBytes.data(), held) == 0);
+}
+
 }  // namespace
 
 Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t flags,
@@ -148,6 +157,7 @@ Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t fla
     if (ruled != 0) {
         judgement.reading = rules[0].kind;
         judgement.readingDetail = rules[0].detail;
+        judgement.readingSuggested = rules[0].suggested;
         judgement.readingCount = rules[0].count;
         judgement.readingOf = rules[0].of;
     }
@@ -157,9 +167,19 @@ Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t fla
         if ((flags & kJudgeBesideMap) != 0 && ofFiles) judgeSwapped(archive, judgement);
         return Status::Ok;
     }
+    // The map named again as the volume: no reading of it means anything,
+    // so it is no candidate; a file beside the map may be the volume.
+    const bool oneFile = volumeIsTheMap(archive);
+    if (oneFile) {
+        judgement.reading = HintKind::OneFile;
+        judgement.readingDetail = 0;
+        judgement.readingSuggested = 0;
+        judgement.readingCount = 0;
+        judgement.readingOf = 0;
+    }
     const bool entriesFailed =
         tallies != nullptr && tallies->decodedBadly + tallies->volumeFormatMisfits != 0;
-    if (ruled == 0 && archive.hasVolume && !entriesFailed && (flags & kJudgeAlways) == 0) {
+    if (ruled == 0 && !oneFile && archive.hasVolume && !entriesFailed && (flags & kJudgeAlways) == 0) {
         best.verdict = Verdict::Clean;
         best.volume = 0;
         setPath(judgement.volume, archive.volumeName.data(), archive.volumeName.size() - 1, "");
@@ -172,7 +192,7 @@ Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t fla
     if (ofFiles) {
         if (!candidates.paths.allocate(kMostCandidates * kJudgedPathRoom)) return Status::NoMemory;
         map.path = archive.mapPath.data();
-        if (archive.hasVolume) {
+        if (archive.hasVolume && !oneFile) {
             char* slot = candidates.paths.data();
             std::memcpy(slot, archive.volumeName.data(), archive.volumeName.size());
             candidates.volumes[0].path = slot;
@@ -182,7 +202,7 @@ Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t fla
         if ((flags & kJudgeBesideMap) != 0) addBesideMap(archive, candidates);
     } else {
         map.bytes = archive.mapBytes.span();
-        if (archive.hasVolume) {
+        if (archive.hasVolume && !oneFile) {
             candidates.volumes[0].bytes = archive.volumeBytes;
             candidates.volumes[0].size = archive.volumeSize;
             candidates.count = 1;
@@ -203,7 +223,7 @@ Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t fla
         const char* chosen = candidates.volumes[best.volume].path;
         setPath(judgement.volume, chosen, std::strlen(chosen), "");
     }
-    const bool sameReading = archive.hasVolume && best.volume == 0 && best.mapFormat == archive.layout.mapFormat &&
+    const bool sameReading = archive.hasVolume && !oneFile && best.volume == 0 && best.mapFormat == archive.layout.mapFormat &&
                              best.volumeFormat == archive.layout.volumeFormat &&
                              best.unpacking == archive.layout.unpacking;
     if (readsWell(best) && !sameReading) judgement.proposal = Proposal::Settings;

@@ -494,6 +494,7 @@ ploxen_status ploxen_archive_judge(const ploxen_archive* archive, const ploxen_t
     ploxen_judgement c = judgementToC(j->best);
     c.reading = static_cast<int32_t>(j->reading);
     c.reading_detail = j->readingDetail;
+    c.reading_suggested = j->readingSuggested;
     c.reading_count = j->readingCount;
     c.reading_of = j->readingOf;
     c.judged = j->judged ? 1 : 0;

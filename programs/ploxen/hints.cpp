@@ -48,12 +48,6 @@ const char* entriesWord(int count) { return count == 1 ? "entry was" : "entries 
 
 unsigned long long number(uint64_t value) { return static_cast<unsigned long long>(value); }
 
-const char* generationText(Generation generation) { return generation == kFormat1 ? "1" : "32"; }
-
-// The library's judging rules, in the program's words: the switch to try
-// for each setting they suggest.
-const char* mapSwitch(Generation generation) { return generation == kFormat32 ? "/m3" : "/m1"; }
-
 // Why the file given as the map does not look like one.
 const char* mapFaultText(int32_t fault) {
     switch (static_cast<MapFault>(fault)) {
@@ -66,56 +60,15 @@ const char* mapFaultText(int32_t fault) {
     return "its directory table cannot be read";
 }
 
-std::string hintText(const RunSeen& seen, const Hint& hint) {
-    const Archive& archive = *seen.archive;
-    const Generation suggested = static_cast<Generation>(hint.suggested);
-    switch (hint.kind) {
-    case HintKind::NotAMap: {
-        const MapShape shape = archiveMapShape(archive);
-        if (shape.sizeKnown && shape.size == 0)
-            return formatted("the map '%s' is empty: is it the right file? The map is the small one, often "
-                             "resource.map",
-                             seen.settings->mapPath);
-        return formatted("'%s' does not look like a resource map (%s): is it the volume, or another file? The map "
-                         "is the small one, often resource.map",
-                         seen.settings->mapPath, mapFaultText(hint.detail));
-    }
-    case HintKind::MapEntrySize:
-        return formatted("the map's directories hold whole %d-byte entries, not %d-byte ones: it looks like map "
-                         "format %s; try %s (whose volume is %s unless /n names one)",
-                         hint.detail, archiveLayout(archive).entryLength, generationText(suggested),
-                         mapSwitch(suggested), defaultVolumeName(suggested));
-    case HintKind::VolumeEmpty:
-        return formatted("the volume '%s' is empty: does /n name the right file?", archiveVolumeName(archive));
-    case HintKind::EntriesPastVolume:
-        return formatted("%llu of the %llu entries point past the end of the volume (%llu bytes): the map may be of "
-                         "the other format (try %s), or belong to another volume",
-                         number(hint.count), number(hint.of), number(hint.volumeSize), mapSwitch(suggested));
-    case HintKind::VolumeFormat: {
-        const Generation used = archiveLayout(archive).volumeFormat;
-        return formatted("%llu of the %llu saved entries have headers that cannot be right for volume format %s "
-                         "(packed bytes with nothing to unpack, or reaching past the volume's end or into the next "
-                         "entry) and fit volume format %s: try %s",
-                         number(hint.count), number(hint.of), generationText(used), generationText(suggested),
-                         suggested == kFormat32 ? "/v3" : "/v1");
-    }
-    case HintKind::Unpacking: {
-        const bool dcl = archiveLayout(archive).unpacking == Codec::Dcl;
-        return formatted("%llu of the %llu packed entries did not unpack cleanly as %s (unpacking mode %s): they "
-                         "may be packed as %s; try %s",
-                         number(hint.count), number(hint.of), dcl ? "DCL" : "LZS", dcl ? "1" : "32",
-                         dcl ? "LZS" : "DCL", dcl ? "/p3" : "/p1");
-    }
-    }
-    return std::string();
-}
-
-// The library's hints of the kinds given, worded.
-void archiveHintsOf(const RunSeen& seen, std::initializer_list<HintKind> kinds, std::vector<std::string>& hints) {
-    if (seen.archive == nullptr) return;
-    for (const Hint& hint : archiveHints(*seen.archive, &seen.saved.tallies))
-        for (const HintKind kind : kinds)
-            if (hint.kind == kind) hints.push_back(hintText(seen, hint));
+// A file given as the map that is plainly none, said before the listing.
+std::string notAMapText(const RunSeen& seen, int32_t fault) {
+    const MapShape shape = archiveMapShape(*seen.archive);
+    if (shape.sizeKnown && shape.size == 0)
+        return formatted("the map '%s' is empty: is it the right file? The map is the small one, often resource.map",
+                         seen.settings->mapPath);
+    return formatted("'%s' does not look like a resource map (%s): is it the volume, or another file? The map is "
+                     "the small one, often resource.map",
+                     seen.settings->mapPath, mapFaultText(fault));
 }
 
 // ---- Commands that were tried ----
@@ -232,6 +185,10 @@ void judgedHints(const RunSeen& seen, std::vector<std::string>& hints) {
                             commandFor(seen, best, judged.volume, judged.map.c_str()));
         return;
     }
+    if (judged.reading == HintKind::OneFile)
+        hints.push_back(formatted("the map and the volume are one file ('%s'): /n names the volume, the other file "
+                                  "of the archive",
+                                  archiveVolumeName(*seen.archive)));
     if (judged.reading == HintKind::VolumeEmpty)
         hints.push_back(formatted("the volume '%s' is empty: does /n name the right file?",
                                   archiveVolumeName(*seen.archive)));
@@ -356,17 +313,6 @@ void mapNotOpenedHint(const RunSeen& seen, std::vector<std::string>& hints) {
         reason = errno != 0 ? std::strerror(errno) : "it can't be read";
     }
     hints.push_back(formatted("the map '%s' could not be opened: %s", map, reason.c_str()));
-}
-
-// The map named again as the volume.
-void oneFileHint(const RunSeen& seen, std::vector<std::string>& hints) {
-    const char* volume = seen.settings->volumeName;
-    if (seen.settings->mapPath == nullptr || volume == nullptr || *volume == '\0' ||
-        !sameFile(seen.settings->mapPath, volume))
-        return;
-    hints.push_back(formatted("the map and the volume are one file ('%s'): /n names the volume, the other file of "
-                              "the archive",
-                              volume));
 }
 
 // A switch group that looks like a path: text after where it ended that
@@ -510,13 +456,14 @@ std::string quotedForShell(const std::string& argument, Shell shell) {
 
 std::vector<std::string> earlyHintsFor(const RunSeen& seen) {
     std::vector<std::string> hints;
-    archiveHintsOf(seen, {HintKind::NotAMap}, hints);
+    if (seen.archive == nullptr) return hints;
+    const std::vector<Hint> rules = archiveHints(*seen.archive);
+    if (!rules.empty() && rules[0].kind == HintKind::NotAMap) hints.push_back(notAMapText(seen, rules[0].detail));
     return hints;
 }
 
 std::vector<std::string> hintsFor(const RunSeen& seen) {
     std::vector<std::string> hints;
-    oneFileHint(seen, hints);
     helpHint(seen, hints);
     if (hints.empty()) mapNotOpenedHint(seen, hints);
     slashHint(seen, hints);

@@ -893,6 +893,71 @@ def _volume_candidates(map_path: str) -> list[str]:
     return [os.path.join(folder, n) for n in names[:_MOST_CANDIDATES]]
 
 
+_JUDGE_ALWAYS = 1
+_JUDGE_BESIDE_MAP = 2
+_PROPOSE_SETTINGS = 1
+_PROPOSE_SWAPPED = 2
+_RULES = {1: "not-a-map", 2: "map-entry-size", 3: "volume-empty", 4: "entries-past-volume", 5: "volume-format",
+          6: "unpacking"}
+
+
+def _rule_words(rule: int, detail: int, suggested: int, count: int, of: int, layout: "Layout") -> str:
+    """What the rules saw of the archive's reading, naming the argument
+    they point to."""
+    if rule == 2:
+        return (f"the map's directories hold whole {detail}-byte entries, not {layout.entry_length}-byte ones: it "
+                f"looks like map_format={suggested}")
+    if rule == 3:
+        return "the volume is empty: is it the right file?"
+    if rule == 4:
+        return f"{count} of the {of} entries point past the end of the volume"
+    if rule == 5:
+        return (f"{count} of the {of} entries read have headers that cannot be right for "
+                f"volume_format={layout.volume_format}")
+    return f"{count} of the {of} packed entries did not unpack cleanly as {layout.unpacking.upper()}"
+
+
+def _reading_words(archive: "Archive", found: list[Any]) -> list[str]:
+    """The library's one judgement of how the archive read, in the
+    package's words: the arguments to give where some read it."""
+    (map_format, volume_format, codec, chosen, verdict, detail, volume_size, *rest) = found
+    counts, (rule, rule_detail, suggested, rule_count, rule_of, judged, proposal, candidates, map_path,
+             volume_path) = tuple(rest[:8]), rest[8:]
+    entries, sampled, past, wrong, tried, failed, furthest, read_clean = counts
+    settings = _settings_words(map_format, volume_format, codec)
+    figures = (f"{read_clean} of {sampled} entries checked and {tried - failed} of {tried} unpacked read clean "
+               f"with {settings}")
+    if rule == 1:
+        said = [archive.judgement.reason if archive.judgement is not None else _reason(
+            -1 if archive._map_empty else 1, rule_detail, tuple(counts), volume_size, False,
+            (map_format, volume_format, codec))]
+        if proposal == _PROPOSE_SWAPPED:
+            said.append(f"{os.path.basename(volume_path)!r} reads as the volume of {os.path.basename(map_path)!r}: "
+                        f"{figures}: give Archive({map_path!r}, {volume_path!r})")
+        return said
+    said = []
+    if rule == 7:
+        said.append("the map and the volume are one file: the volume is the archive's other file")
+        rule = 0
+    if proposal == _PROPOSE_SETTINGS:
+        lead = _rule_words(rule, rule_detail, suggested, rule_count, rule_of, archive.layout) + ": " if rule else ""
+        volume = (f"{volume_path!r}, " if volume_path and volume_path != archive.layout.volume_name else "")
+        if verdict == 3:
+            figures = (f"the volume ends at byte {volume_size}: {read_clean} of the {sampled} entries checked lie "
+                       f"inside it and read clean with {settings}")
+        return said + [f"{lead}{figures}: give Archive(map, {volume}{settings})"]
+    if said:
+        return said
+    if judged and verdict == 2 and rule:
+        # No volume to judge by: the rule alone, which nothing judged has left.
+        return [_rule_words(rule, rule_detail, suggested, rule_count, rule_of, archive.layout)]
+    if judged and verdict == 2:
+        return ["no volume could be read: the map is listed only; give the volume to read its entries"]
+    if verdict in (0, 6):
+        return []
+    return [_reason(verdict, detail, tuple(counts), volume_size, False, (map_format, volume_format, codec))]
+
+
 class Archive:
     """An archive, from the map and volume files or their bytes:
 
@@ -917,10 +982,13 @@ class Archive:
         fixed = (_generation(map_format, "map_format"), _generation(volume_format, "volume_format"),
                  _CODECS.get(unpacking or "", 0))
         self.judgement: Optional[Judgement] = None
+        self._map_path: Optional[str] = None
+        self._map_empty = False
         if isinstance(map, (str, os.PathLike)):
             if volume is not None and not isinstance(volume, (str, os.PathLike)):
                 raise TypeError("a map given by path takes a volume by path")
             map_path = os.fspath(map)
+            self._map_path = map_path
             if volume is not None:
                 # A volume named and not there is the system's error, now.
                 with builtins.open(volume, "rb"):
@@ -950,6 +1018,7 @@ class Archive:
                 with builtins.open(volume, "rb") as f:
                     volume = f.read()
             map_bytes, volume_bytes = map, volume
+            self._map_empty = memoryview(map_bytes).nbytes == 0
             settings = fixed
             if volume_bytes is not None:
                 settings, _ = self._judge(None, map_bytes, [volume_bytes], fixed, False)
@@ -1002,11 +1071,13 @@ class Archive:
         return (map_format, volume_format, codec), chosen if chosen >= 0 else None
 
     def hints(self) -> list[str]:
-        """What is wrong with the archive, in words: empty when its
-        settings read it clean."""
-        if self.judgement is None or self.judgement.clean:
+        """What is wrong with the archive, in words, and the arguments that
+        read it where some do: empty when its settings read it clean."""
+        if self.judgement is not None and self.judgement.clean:
             return []
-        return [self.judgement.reason]
+        status, *found = self._inner.judge_reading(_JUDGE_ALWAYS | (_JUDGE_BESIDE_MAP if self._map_path else 0))
+        _check(status)
+        return _reading_words(self, found)
 
     def __copy__(self) -> "Archive":
         raise TypeError("an Archive can't be copied: open the files again for a second one")
