@@ -115,11 +115,13 @@ function readingHints(f, layout, opened) {
     furthest: f('furthest'), readClean: f('read_clean'), mapEmpty: opened?.mapEmpty ?? false,
   };
   let kind = HINT_KINDS[f('reading')] ?? null;
+  // The setting to try for a kind: the proposed settings', else the rule's.
   const hint = (k, text, settings = null) => {
-    const s = settings ?? judged.settings;
-    const suggested = k === 'unpacking' ? CODEC_NAMES[s.unpacking]
-      : k === 'volume-format' ? s.volumeFormat : k === 'map-entry-size' || k === 'entries-past-volume'
-        || k === 'volume-empty' ? s.mapFormat : 0;
+    const rule = f('reading_suggested');
+    const suggested = k === 'unpacking' ? CODEC_NAMES[settings ? settings.unpacking : rule]
+      : k === 'volume-format' ? (settings ? settings.volumeFormat : rule)
+        : k === 'map-entry-size' || k === 'entries-past-volume' || k === 'volume-empty'
+          ? (settings ? settings.mapFormat : rule) : 0;
     return Object.freeze({ kind: k, detail: k === 'not-a-map' ? judged.detail : f('reading_detail'), suggested,
       settings: settings ? Object.freeze({ ...settings, unpacking: CODEC_NAMES[settings.unpacking] }) : null,
       count: f('reading_count'), of: f('reading_of'), volumeSize: judged.volumeSize, text });
