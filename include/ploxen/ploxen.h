@@ -612,7 +612,8 @@ typedef enum ploxen_judge_flags {
 typedef enum ploxen_proposal {
     PLOXEN_PROPOSE_NOTHING = 0,  /* nothing reads the archive better than its own settings did */
     PLOXEN_PROPOSE_SETTINGS = 1, /* the chosen settings and volume read it (clean, undecided between the
-                                    unpacking modes, or a cut volume by what it holds) where its own did not */
+                                    unpacking modes, or a cut or damaged volume by what reads clean) better
+                                    than its own did; the verdict says which */
     PLOXEN_PROPOSE_SWAPPED = 2   /* the map given is a volume: the map named in map_path reads with it */
 } ploxen_proposal;
 

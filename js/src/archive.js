@@ -138,8 +138,10 @@ function readingHints(f, layout, opened) {
         + 'lie inside it and read clean'
       : `${judged.readClean} of ${judged.sampled} entries checked and ${judged.decodesTried - judged.decodesFailed} `
         + `of ${judged.decodesTried} unpacked read clean`;
-    const lead = kind ? `${ruleText(kind, f, layout)}: ` : '';
-    const text = `${lead}${read} with ${settingsText(judged.settings)}: open it with those settings.`;
+    const damaged = judged.verdict === 'headers-wrong' || judged.verdict === 'decodes-fail'
+      ? 'some entries read badly under every setting (the volume is damaged), and ' : '';
+    const lead = `${kind ? `${ruleText(kind, f, layout)}: ` : ''}${damaged}`;
+    const text = `${lead}${read} under other settings: try ${settingsText(judged.settings)}.`;
     list.push(hint(kind ?? 'settings', text.charAt(0).toUpperCase() + text.slice(1), judged.settings));
     return list;
   }

@@ -121,7 +121,7 @@ test('hints name the setting to try, in words', () => {
   assert.equal(hint.count, 4);
   assert.equal(hint.of, 4);
   assert.equal(hint.settings.unpacking, 'lzs');
-  assert.match(hint.text, /4 of the 4 packed entries did not unpack cleanly as DCL: .* unpacking LZS: open it with /);
+  assert.match(hint.text, /4 of the 4 packed entries did not unpack cleanly as DCL: .* try map format \d+, volume format \d+, unpacking LZS\.$/);
 
   const notAMap = ploxen.openArchive(volume, null);
   const [mapHint] = notAMap.hints();

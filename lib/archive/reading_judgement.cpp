@@ -96,9 +96,20 @@ void addBesideMap(const Archive& archive, Candidates& candidates) {
     for (size_t k = 0; k < named; ++k) addFile(archive, candidates, mapPath, folderLength, names[k]);
 }
 
-bool readsWell(const Judgement& judged) {
-    return judged.verdict == Verdict::Clean || judged.verdict == Verdict::Undecided ||
-           (judged.verdict == Verdict::EntriesPastVolume && readClean(judged.counts) != 0);
+// Whether the best reading is worth proposing: clean, undecided between
+// the unpacking modes, or reading some entries clean where the volume is cut
+// short or damaged (its figures then say how much). Settings under which
+// nothing reads clean, or a layout this library does not read, are never
+// proposed.
+bool worthProposing(const Judgement& judged) {
+    switch (judged.verdict) {
+    case Verdict::Clean:
+    case Verdict::Undecided: return true;
+    case Verdict::EntriesPastVolume:
+    case Verdict::HeadersWrong:
+    case Verdict::DecodesFail: return readClean(judged.counts) != 0;
+    default: return false;
+    }
 }
 
 // A map given that is no map, with resource.map beside it: the pair read
@@ -226,7 +237,7 @@ Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t fla
     const bool sameReading = archive.hasVolume && !oneFile && best.volume == 0 && best.mapFormat == archive.layout.mapFormat &&
                              best.volumeFormat == archive.layout.volumeFormat &&
                              best.unpacking == archive.layout.unpacking;
-    if (readsWell(best) && !sameReading) judgement.proposal = Proposal::Settings;
+    if (worthProposing(best) && !sameReading) judgement.proposal = Proposal::Settings;
     return Status::Ok;
 }
 

@@ -221,11 +221,14 @@ void judgedHints(const RunSeen& seen, std::vector<std::string>& hints) {
     } else if (!sameFile(volume, archiveVolumeName(*seen.archive))) {
         found = formatted("'%s' reads as the volume: ", volume.c_str());
     }
+    const bool damaged = best.verdict == Verdict::HeadersWrong || best.verdict == Verdict::DecodesFail;
     const std::string figures =
         inside ? formatted("the volume ends at byte %llu: %llu of the %llu entries checked lie inside it and read "
                            "clean as",
                            number(best.volumeSize), number(best.readClean), number(best.sampled))
-               : cleanFigures(best);
+               : (damaged ? "some entries read badly under every setting (the volume is damaged), and "
+                          : "") +
+                     cleanFigures(best);
     // Files this run saved under the wrong settings are not the user's:
     // the command is best run where they are not.
     if (seen.saved.savedUnclean != 0)

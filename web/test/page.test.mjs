@@ -400,7 +400,8 @@ for (const [name, executablePath] of Object.entries(browsers)) {
 
       // Read as DCL, every packed entry fails: the hint names LZS.
       await page.select('#unpacking', 'dcl');
-      await page.waitForFunction(() => document.querySelector('#notes').textContent.includes('try unpacking LZS'),
+      await page.waitForFunction(() => /try map format \d+, volume format \d+, unpacking LZS/
+        .test(document.querySelector('#notes').textContent),
         { timeout: 15000 });
       await page.select('#unpacking', 'auto');
       await listed();

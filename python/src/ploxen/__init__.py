@@ -945,6 +945,8 @@ def _reading_words(archive: "Archive", found: list[Any]) -> list[str]:
         if verdict == 3:
             figures = (f"the volume ends at byte {volume_size}: {read_clean} of the {sampled} entries checked lie "
                        f"inside it and read clean with {settings}")
+        elif verdict in (4, 5):
+            figures = "some entries read badly under every setting (the volume is damaged), and " + figures
         return said + [f"{lead}{figures}: give Archive(map, {volume}{settings})"]
     if said:
         return said
