@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: MIT
 // Hints for a newcomer: after the run (or where it stops early), a few
 // short lines on standard error, each "ploxen: hint: ...", when what the
-// run saw points to a likely mistake, and nothing otherwise. Every rule is
-// decided from what was already read: the command line, the map, the
-// volume's size, and the saved entries' headers, read once more as the
-// other volume format lays them out.
+// run saw points to a likely mistake, and nothing otherwise: the command
+// line's slips, read here, and the library's one judgement of the reading
+// (its rules, and where they or a failed entry call for it, the sample),
+// rendered as switches and a command that pastes.
 #pragma once
 
 #include <string>
