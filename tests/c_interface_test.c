@@ -626,6 +626,24 @@ static void test_judging(const char* source) {
     CHECK(ploxen_judge_files(map, NULL, 0, NULL, &j) == PLOXEN_OK && j.verdict == PLOXEN_VERDICT_NO_VOLUME);
     CHECK(ploxen_judge_files(map, NULL, 1, NULL, &j) == PLOXEN_INVALID_ARGUMENT);
     CHECK(ploxen_judge_files(volume, candidates, 2, NULL, &j) == PLOXEN_OK && j.verdict == PLOXEN_VERDICT_NOT_A_MAP);
+    /* A reading: the map read as generation 1 breaks a rule; the judgement
+     * proposes generation 32 and names the volume beside the map. */
+    {
+        ploxen_archive_options options = PLOXEN_INIT(ploxen_archive_options);
+        ploxen_archive* archive = NULL;
+        char found[4096], none[1];
+        options.map_format = PLOXEN_GENERATION_1;
+        options.volume_beside_map = 1;
+        CHECK(ploxen_archive_open(map, NULL, &options, &archive) == PLOXEN_OK);
+        CHECK(ploxen_archive_judge(archive, NULL, 4, &j, NULL, 0, NULL, 0) == PLOXEN_INVALID_ARGUMENT);
+        CHECK(ploxen_archive_judge(archive, NULL, PLOXEN_JUDGE_BESIDE_MAP, &j, none, sizeof none, found,
+                                   sizeof found) == PLOXEN_OK);
+        CHECK(j.reading != 0 && j.judged == 1 && j.proposal == PLOXEN_PROPOSE_SETTINGS && j.map_format == 32);
+        CHECK(none[0] == '\0' && strcmp(found, volume) == 0);
+        /* A path that does not fit is given as "". */
+        CHECK(ploxen_archive_judge(archive, NULL, 0, &j, NULL, 0, none, sizeof none) == PLOXEN_OK && none[0] == '\0');
+        ploxen_archive_close(archive);
+    }
     snprintf(map, sizeof map, "%s/samples/no-such.map", source);
     CHECK(ploxen_judge_files(map, candidates, 2, NULL, &j) == PLOXEN_CANNOT_OPEN);
 }

@@ -293,5 +293,76 @@ TEST(Judge, SettingsThatListNothingAreNeverChosen) {
     EXPECT_NE(j.verdict, core::Verdict::Clean);
 }
 
+// A reading's judgement: a sound one judges nothing; a wrong setting gets
+// the settings that read; a missing volume is found beside the map, under
+// any numbered name, never the map itself; the map named as its volume is
+// said, and a volume given as the map is read the other way round.
+TEST(JudgeReading, ProposesWhatReadsAndReadsNothingMoreWhenSound) {
+    const test::ArchiveBuilder b = build(kLayouts[0]);
+    const test::ScratchDirectory folder;
+    const std::string map = folder.file("resource.map");
+    test::writeFile(map, b.map());
+    test::writeFile(folder.file("data.007"), b.volume);
+    test::writeFile(folder.file("notes.001"), test::textLikeBytes(5000, 3));
+    const auto open = [&](const std::string& volume, core::ArchiveOptions options = {}) {
+        core::ArchiveHandle archive;
+        EXPECT_EQ(core::openArchive(map.c_str(), volume.c_str(), options, archive), core::Status::Ok);
+        return archive;
+    };
+    core::ReadingJudgement j;
+
+    // Sound: the reading broke no rule, so nothing is judged.
+    core::ArchiveHandle sound = open(folder.file("data.007"));
+    ASSERT_EQ(core::judgeReading(*sound, nullptr, core::kJudgeBesideMap, j), core::Status::Ok);
+    EXPECT_FALSE(j.judged);
+    EXPECT_EQ(j.proposal, core::Proposal::None);
+    EXPECT_EQ(j.candidates, 0u);
+    // Asked anyway, it finds the archive's own reading best.
+    ASSERT_EQ(core::judgeReading(*sound, nullptr, core::kJudgeAlways, j), core::Status::Ok);
+    EXPECT_TRUE(j.judged);
+    EXPECT_EQ(j.best.verdict, core::Verdict::Clean);
+    EXPECT_EQ(j.proposal, core::Proposal::None);
+
+    // The unpacking mode wrong, and its failures tallied.
+    core::ArchiveOptions lzs;
+    lzs.unpacking = core::Codec::Lzs;
+    core::ArchiveHandle wrong = open(folder.file("data.007"), lzs);
+    core::Tallies tallies;
+    for (size_t i = 0; i < core::archiveEntries(*wrong).size(); ++i) {
+        core::Buffer out;
+        core::tallyDecoding(core::readEntryAllocated(*wrong, i, out), tallies);
+    }
+    ASSERT_EQ(core::judgeReading(*wrong, &tallies, 0, j), core::Status::Ok);
+    EXPECT_EQ(j.reading, core::HintKind::Unpacking);
+    EXPECT_EQ(j.proposal, core::Proposal::Settings);
+    EXPECT_EQ(j.best.unpacking, core::Codec::Dcl);
+    EXPECT_EQ(std::string(j.volume), folder.file("data.007"));
+
+    // No volume where the run looked: found beside the map, by its number.
+    core::ArchiveHandle none = open(folder.file("missing.000"));
+    ASSERT_EQ(core::judgeReading(*none, nullptr, 0, j), core::Status::Ok);
+    EXPECT_EQ(j.best.verdict, core::Verdict::NoVolume);
+    ASSERT_EQ(core::judgeReading(*none, nullptr, core::kJudgeBesideMap, j), core::Status::Ok);
+    EXPECT_EQ(j.candidates, 2u);  // data.007 and notes.001, not the map
+    EXPECT_EQ(j.proposal, core::Proposal::Settings);
+    EXPECT_EQ(std::string(j.volume), folder.file("data.007"));
+
+    // The map named as its own volume: said, and the real one proposed.
+    core::ArchiveHandle itself = open(map);
+    ASSERT_EQ(core::judgeReading(*itself, nullptr, core::kJudgeBesideMap, j), core::Status::Ok);
+    EXPECT_EQ(j.reading, core::HintKind::OneFile);
+    EXPECT_EQ(j.proposal, core::Proposal::Settings);
+    EXPECT_EQ(std::string(j.volume), folder.file("data.007"));
+
+    // The volume given as the map, resource.map beside it.
+    core::ArchiveHandle swapped;
+    ASSERT_EQ(core::openArchive(folder.file("data.007").c_str(), nullptr, {}, swapped), core::Status::Ok);
+    ASSERT_EQ(core::judgeReading(*swapped, nullptr, core::kJudgeBesideMap, j), core::Status::Ok);
+    EXPECT_EQ(j.reading, core::HintKind::NotAMap);
+    EXPECT_EQ(j.proposal, core::Proposal::Swapped);
+    EXPECT_EQ(std::string(j.map), map);
+    EXPECT_EQ(std::string(j.volume), folder.file("data.007"));
+}
+
 }  // namespace
 }  // namespace ploxen
