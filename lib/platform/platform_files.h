@@ -5,7 +5,7 @@
 // archive files opened for positioned reads, which leave no shared file
 // position behind so that several threads may read one open file at once,
 // and files' sizes and identities. The programs' half, outputs and C
-// streams, is platform_outputs.h. A POSIX, a Windows and a no-file-system
+// streams, is programs/platform/platform_outputs.h. A POSIX, a Windows and a no-file-system
 // version implement each. Paths are UTF-8 everywhere.
 #pragma once
 
