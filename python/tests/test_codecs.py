@@ -194,6 +194,30 @@ def test_native_objects_refuse_to_be_copied_and_wrong_sizes():
         ploxen.Unpacker()._inner.step(b"", -1, False)
 
 
+# Errors and a status as the package pickled them in 1.2.0, before its
+# modules were split: what a cache or a queue may still hold.
+PICKLED_BY_1_2_0 = bytes.fromhex(
+    "800495aa000000000000005d94288c06706c6f78656e948c0e5f72656275696c645f6572726f729493942868018c054572726f72"
+    "9493944b0f4303616263948c07656e7472792033944e7494529468032868054b094300948c00948c1d6e6f20766f6c756d652062"
+    "6573696465207265736f757263652e6d617094749452948c086275696c74696e73948c076765746174747294939468018c065374"
+    "617475739493948c094e4f5f564f4c554d459486945294652e")
+
+
+def test_what_1_2_0_pickled_still_loads_and_public_names_are_the_packages():
+    mismatch, no_volume, status = pickle.loads(PICKLED_BY_1_2_0)
+    assert (type(mismatch), mismatch.status, mismatch.produced, str(mismatch)) == \
+        (ploxen.Error, ploxen.Status.SIZE_MISMATCH, b"abc", f"entry 3: {ploxen.Status.SIZE_MISMATCH.text}")
+    assert (no_volume.status, str(no_volume)) == (ploxen.Status.NO_VOLUME, "no volume beside resource.map")
+    assert status is ploxen.Status.NO_VOLUME
+    # Pickled now, they name the package, as before.
+    assert b"ploxen._" not in pickle.dumps([mismatch, status])
+    for name in ploxen.__all__:
+        value = getattr(ploxen, name)
+        if isinstance(value, type) or callable(value):
+            assert value.__module__ == "ploxen", name
+    assert not [name for name in ploxen.__all__ if name.startswith("_")]
+
+
 def _explode_in_a_worker(data):
     return ploxen.explode(data)
 
