@@ -16,12 +16,13 @@ decoded before the damage in `produced`, so nothing decoded is lost.
 from __future__ import annotations
 
 from . import _ploxen
-from ._archive import Archive, Directory, Entries, Entry, EntryHeader, Layout, type_extension, type_name
+from ._archive import Archive, Entries, type_extension, type_name
 from ._codecs import Packer, Unpacker, explode, implode, lzs_pack, lzs_unpack
 from ._dbf import dbc_to_dbf
 from ._errors import Error, Status, _rebuild_error
 from ._files import PloxenFile, open
 from ._judgement import Judgement
+from ._records import Directory, Entry, EntryHeader, Layout
 
 __all__ = [
     "Status", "Error", "explode", "implode", "lzs_unpack", "lzs_pack", "Unpacker", "Packer", "PloxenFile",

@@ -7,82 +7,17 @@ from __future__ import annotations
 import builtins
 import errno
 import os
-from typing import Any, Iterator, NamedTuple, Optional, Sequence, Union, overload
+from typing import Any, Iterator, Optional, Sequence, Union, overload
 
 from . import _ploxen
 from ._common import _CODECS, _DCL, Buffer, PathLike
 from ._errors import Error, Status, _check, _refuse_deepcopy
-from ._common import _document
+from ._records import Directory, Entry, EntryHeader, Layout
 from ._judgement import (_JUDGE_ALWAYS, _JUDGE_BESIDE_MAP, _VERDICTS, Judgement, _one_file,
                          _reading_words, _reason, _volume_candidates)
 
 
 # ---- Archives ----
-
-class Layout(NamedTuple):
-    map_format: int        # 1 or 32
-    volume_format: int     # 1 or 32
-    unpacking: str         # "dcl" or "lzs"
-    map_format_detected: bool
-    entry_length: int      # bytes of a map entry: 5 or 6
-    volume_name: str
-    has_volume: bool
-
-
-class Directory(NamedTuple):
-    type: int
-    type_name: Optional[str]
-    offset: int
-    length: int
-    first_entry: int
-    entry_count: int
-    hole_bytes: int
-
-
-class Entry(NamedTuple):
-    position: int           # its place in map order, from 0 (the program's listing counts from 1)
-    type: int               # the directory's type byte
-    type_name: Optional[str]
-    extension: Optional[str]
-    id: int
-    volume_offset: int
-    directory: int
-
-    @property
-    def file_name(self) -> str:
-        """The name the program saves the entry under, "<id>.<extension>"."""
-        return f"{self.id}.{self.extension}" if self.extension else f"{self.id}.x{self.type:02x}"
-
-
-class EntryHeader(NamedTuple):
-    packed_size: int
-    unpacked_size: int
-    packed_to_read: int
-    decoded: bool
-    volume_short: bool
-
-
-_document(Layout, map_format="The map's format: 1 (5-byte entries) or 32 (6-byte entries).",
-          volume_format="The volume's format: 1 (9-byte headers) or 32 (13-byte headers).",
-          unpacking='How packed entries are unpacked: "dcl" or "lzs".',
-          map_format_detected="Whether the map format came from the archive (detected or judged), not the caller.",
-          entry_length="Bytes of a map entry: 5 or 6.",
-          volume_name="The volume's path as opened or tried (\"\" for bytes).",
-          has_volume="Whether a volume could be opened.")
-_document(Directory, type="The type byte, top bit included.", type_name="The type's name, or None.",
-          offset="Where the directory starts in the map.", length="Its bytes.",
-          first_entry="The position of its first entry.", entry_count="The whole entries it holds.",
-          hole_bytes="Bytes of its length that hold no whole entry.")
-_document(Entry, position="Its place in map order, from 0 (the program's listing counts from 1).",
-          type="Its directory's type byte.", type_name="The type's name, or None.",
-          extension="The type's three-letter extension, or None.", id="Its id.",
-          volume_offset="Where its header starts in the volume.", directory="Its directory's index.")
-_document(EntryHeader, packed_size="Packed bytes, as its header gives them.",
-          unpacked_size="Unpacked bytes, as its header gives them.",
-          packed_to_read="Packed bytes reading it takes from the volume.",
-          decoded="Whether it goes through the decoder (else it is copied).",
-          volume_short="Whether the volume holds less than its header and the bytes it uses.")
-
 
 class Entries(Sequence[Entry]):
     """An archive's entries in map order, each made when it is looked at."""
@@ -258,7 +193,7 @@ class Archive:
             return []
         status, *found = self._inner.judge_reading(_JUDGE_ALWAYS | (_JUDGE_BESIDE_MAP if self._map_path else 0))
         _check(status)
-        return _reading_words(self, found)
+        return _reading_words(self.judgement, self._map_empty, self.layout, found)
 
     def __copy__(self) -> "Archive":
         raise TypeError("an Archive can't be copied: open the files again for a second one")

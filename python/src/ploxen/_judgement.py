@@ -6,12 +6,10 @@ that give them."""
 from __future__ import annotations
 
 import os
-from typing import TYPE_CHECKING, Any, NamedTuple, Optional
+from typing import Any, NamedTuple, Optional
 
 from ._common import _DCL, Buffer, _document
-
-if TYPE_CHECKING:
-    from ._archive import Archive, Layout
+from ._records import Layout
 
 
 _MAP_FAULTS = {
@@ -147,7 +145,7 @@ _PROPOSE_SETTINGS = 1
 _PROPOSE_SWAPPED = 2
 
 
-def _rule_words(rule: int, detail: int, suggested: int, count: int, of: int, layout: "Layout") -> str:
+def _rule_words(rule: int, detail: int, suggested: int, count: int, of: int, layout: Layout) -> str:
     """What the rules saw of the archive's reading, naming the argument
     they point to."""
     if rule == 2:
@@ -163,9 +161,10 @@ def _rule_words(rule: int, detail: int, suggested: int, count: int, of: int, lay
     return f"{count} of the {of} packed entries did not unpack cleanly as {layout.unpacking.upper()}"
 
 
-def _reading_words(archive: "Archive", found: list[Any]) -> list[str]:
+def _reading_words(opened: Optional[Judgement], map_empty: bool, layout: Layout, found: list[Any]) -> list[str]:
     """The library's one judgement of how the archive read, in the
-    package's words: the arguments to give where some read it."""
+    package's words: the arguments to give where some read it. `opened` is
+    the judgement the archive was opened by, if any."""
     (map_format, volume_format, codec, chosen, verdict, detail, volume_size, *rest) = found
     counts, (rule, rule_detail, suggested, rule_count, rule_of, judged, proposal, candidates, map_path,
              volume_path) = tuple(rest[:8]), rest[8:]
@@ -174,8 +173,8 @@ def _reading_words(archive: "Archive", found: list[Any]) -> list[str]:
     figures = (f"{read_clean} of {sampled} entries checked and {tried - failed} of {tried} unpacked read clean "
                f"with {settings}")
     if rule == 1:
-        said = [archive.judgement.reason if archive.judgement is not None else _reason(
-            -1 if archive._map_empty else 1, rule_detail, tuple(counts), volume_size, False,
+        said = [opened.reason if opened is not None else _reason(
+            -1 if map_empty else 1, rule_detail, tuple(counts), volume_size, False,
             (map_format, volume_format, codec))]
         if proposal == _PROPOSE_SWAPPED:
             said.append(f"{os.path.basename(volume_path)!r} reads as the volume of {os.path.basename(map_path)!r}: "
@@ -186,8 +185,8 @@ def _reading_words(archive: "Archive", found: list[Any]) -> list[str]:
         said.append("the map and the volume are one file: the volume is the archive's other file")
         rule = 0
     if proposal == _PROPOSE_SETTINGS:
-        lead = _rule_words(rule, rule_detail, suggested, rule_count, rule_of, archive.layout) + ": " if rule else ""
-        volume = (f"{volume_path!r}, " if volume_path and volume_path != archive.layout.volume_name else "")
+        lead = _rule_words(rule, rule_detail, suggested, rule_count, rule_of, layout) + ": " if rule else ""
+        volume = (f"{volume_path!r}, " if volume_path and volume_path != layout.volume_name else "")
         if verdict == 3:
             figures = (f"the volume ends at byte {volume_size}: {read_clean} of the {sampled} entries checked lie "
                        f"inside it and read clean with {settings}")
@@ -198,7 +197,7 @@ def _reading_words(archive: "Archive", found: list[Any]) -> list[str]:
         return said
     if judged and verdict == 2 and rule:
         # No volume to judge by: the rule alone, which nothing judged has left.
-        return [_rule_words(rule, rule_detail, suggested, rule_count, rule_of, archive.layout)]
+        return [_rule_words(rule, rule_detail, suggested, rule_count, rule_of, layout)]
     if judged and verdict == 2:
         return ["no volume could be read: the map is listed only; give the volume to read its entries"]
     if verdict in (0, 6):
