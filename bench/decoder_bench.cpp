@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The ploxen authors
 // SPDX-License-Identifier: MIT
 // Throughput of the two decoders in bytes of output per second, beside a
-// plain memcpy of the same size and zlib's inflate of the same data packed
-// by zlib at level 6. Run: build/bench/decoder_bench
+// plain memcpy of the same size and the inflaters of general deflate
+// libraries on the same data packed at level 6: zlib's, and where they are
+// installed libdeflate's and ISA-L's (whose own levels stop at 3: it
+// inflates libdeflate's stream). Run: build/bench/decoder_bench
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,12 @@
 
 #if defined(PLOXEN_BENCH_ZLIB)
 #include <zlib.h>
+#endif
+#if defined(PLOXEN_BENCH_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
+#if defined(PLOXEN_BENCH_ISAL)
+#include <isa-l/igzip_lib.h>
 #endif
 
 namespace {
@@ -139,6 +147,68 @@ void BM_Zlib(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(original.size());
 }
 BENCHMARK(BM_Zlib)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#endif
+
+#if defined(PLOXEN_BENCH_LIBDEFLATE) || defined(PLOXEN_BENCH_ISAL)
+// A raw deflate stream of the data, made by libdeflate at level 6.
+Bytes deflated(const Bytes& original) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+    Bytes packed(libdeflate_deflate_compress_bound(compressor, original.size()));
+    packed.resize(libdeflate_deflate_compress(compressor, original.data(), original.size(), packed.data(),
+                                              packed.size()));
+    libdeflate_free_compressor(compressor);
+    return packed;
+}
+
+// One whole-buffer inflate per iteration; `inflate` returns whether it
+// produced the whole output.
+template <typename Inflate>
+void runInflate(benchmark::State& state, const char* library, Inflate inflate) {
+    const int kind = static_cast<int>(state.range(0));
+    state.SetLabel(std::string(kindName(kind)) + " " + library + ", libdeflate level 6");
+    const Bytes& original = data(kind);
+    const Bytes packed = deflated(original);
+    Bytes output(original.size());
+    bool whole = true;
+    for (auto _ : state) {
+        whole = inflate(packed, output) && whole;
+        benchmark::DoNotOptimize(output.data());
+        benchmark::ClobberMemory();
+    }
+    if (!whole || output != original) state.SkipWithError("decoded bytes differ");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * original.size()));
+    state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(original.size());
+}
+#endif
+
+#if defined(PLOXEN_BENCH_LIBDEFLATE)
+void BM_Libdeflate(benchmark::State& state) {
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    runInflate(state, "libdeflate", [decompressor](const Bytes& packed, Bytes& output) {
+        size_t produced = 0;
+        return libdeflate_deflate_decompress(decompressor, packed.data(), packed.size(), output.data(), output.size(),
+                                             &produced) == LIBDEFLATE_SUCCESS &&
+               produced == output.size();
+    });
+    libdeflate_free_decompressor(decompressor);
+}
+BENCHMARK(BM_Libdeflate)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+#endif
+
+#if defined(PLOXEN_BENCH_ISAL)
+void BM_Isal(benchmark::State& state) {
+    static inflate_state inflater;  // large: kept out of the stack
+    runInflate(state, "ISA-L igzip", [](const Bytes& packed, Bytes& output) {
+        isal_inflate_init(&inflater);
+        inflater.crc_flag = ISAL_DEFLATE;
+        inflater.next_in = const_cast<uint8_t*>(packed.data());
+        inflater.avail_in = static_cast<uint32_t>(packed.size());
+        inflater.next_out = output.data();
+        inflater.avail_out = static_cast<uint32_t>(output.size());
+        return isal_inflate(&inflater) == ISAL_DECOMP_OK && inflater.total_out == output.size();
+    });
+}
+BENCHMARK(BM_Isal)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 #endif
 
 // The streaming decoders, fed 64 KiB of input at a time with 64 KiB of

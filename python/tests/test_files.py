@@ -91,6 +91,21 @@ def test_a_damaged_file_gives_every_byte_decoded_then_its_end(tmp_path):
             f.read()
         assert first + rest.value.produced == whole.value.produced
         assert f.read() == b""  # at its end
+    # By lines: every whole line, then the damage with the line it cut.
+    with ploxen.open(path) as f:
+        lines = []
+        with pytest.raises(ploxen.Error) as cut:
+            for line in f:
+                lines.append(line)
+        assert all(line.endswith(b"\n") for line in lines)
+        assert b"".join(lines) + cut.value.produced == whole.value.produced
+        assert list(f) == []
+    with pytest.raises(ValueError):
+        f.readline()
+    with pytest.raises(ValueError):
+        next(iter(f))
+    with ploxen.open(tmp_path / "written.imp", "wb") as f, pytest.raises(io.UnsupportedOperation):
+        f.readline()
 
 
 def test_files_behave_like_lzmas(tmp_path):

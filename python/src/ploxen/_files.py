@@ -8,7 +8,7 @@ import builtins
 import io
 import os
 import warnings
-from typing import IO, Any, Iterator, Optional, Union, cast, overload
+from typing import IO, Any, Optional, Union, cast, overload
 
 from ._codecs import Packer, Unpacker, _dcl_options, _level
 from ._common import _CODECS, _BinaryMode, _TextMode, Buffer, PathLike
@@ -100,6 +100,7 @@ class PloxenFile(io.BufferedIOBase):
         # that the collector still closes.
         self._reading = True
         self._owned = False
+        self._lines_open = False  # open for reading, so that readline() may take its short way
         if mode not in ("r", "rb", "w", "wb", "x", "xb", "a", "ab"):
             raise ValueError(f"invalid mode: {mode!r}")
         # Every argument is checked before the file system is touched: a
@@ -122,6 +123,7 @@ class PloxenFile(io.BufferedIOBase):
             self._raw = _StreamReader(self._file, format)
             self._buffer = io.BufferedReader(self._raw, _READ_SIZE)
             self._damage_raised = False
+            self._lines_open = True
         else:
             self._packer = Packer(format, level, literals, dictionary)
             self._written = 0
@@ -187,18 +189,20 @@ class PloxenFile(io.BufferedIOBase):
         return self._reader().peek(size)
 
     def readline(self, size: Optional[int] = -1) -> bytes:
+        # A whole line from an open file being read, the common case, costs
+        # one call to the buffer, as gzip's does: nothing to check for
+        # damage, since the stream went on past the line.
+        if self._lines_open and (size is None or size < 0):
+            line = self._buffer.readline()
+            if line[-1:] == b"\n":
+                return line
+            return self._ended(line, False)
         reader = self._reader()
         line = reader.readline(-1 if size is None else size)
         return self._ended(line, line.endswith(b"\n") or (size is not None and 0 <= size <= len(line)))
 
-    def __iter__(self) -> Iterator[bytes]:
-        return self
-
-    def __next__(self) -> bytes:
-        line = self.readline()
-        if not line:
-            raise StopIteration
-        return line
+    # Iteration is io.IOBase's: it checks the file is open, then calls
+    # readline() for each line.
 
     def write(self, data: Buffer) -> int:
         self._check_open()
@@ -251,6 +255,7 @@ class PloxenFile(io.BufferedIOBase):
     def close(self) -> None:
         if self.closed:
             return
+        self._lines_open = False
         try:
             if not self._reading:
                 self._file.write(self._packer.flush())
