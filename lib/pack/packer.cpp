@@ -9,9 +9,9 @@
 // Parses, by level:
 //  - greedy (1-2): at each position the copy that saves the most bits over
 //    literals, if any saves;
-//  - lazy (3-4): the same, but a literal first when the copy found one
+//  - lazy (3-5): the same, but a literal first when the copy found one
 //    position on saves more;
-//  - optimal (5-9): the cheapest sequence of literals and copies for the
+//  - optimal (6-9): the cheapest sequence of literals and copies for the
 //    whole segment, in bits of the format's fixed codes, over the
 //    candidates the match finder gives (for each length, the nearest
 //    distance found), with more candidates at each higher level.
@@ -46,13 +46,17 @@ constexpr LevelParams kLevels[kMaxLevel + 1] = {
     {2, false, false, 24, 16},       // 1: greedy
     {8, false, false, 96, 64},       // 2: greedy
     {8, true, false, 96, 128},       // 3: lazy
-    {32, true, false, 518, 65535},   // 4: lazy
-    {8, false, true, 48, 65535},     // 5: optimal
-    {16, false, true, 64, 65535},    // 6: the default
-    {32, false, true, 128, 65535},   // 7
+    {16, true, false, 64, 65535},    // 4: lazy
+    {64, true, false, 518, 65535},   // 5: lazy
+    {16, false, true, 20, 65535},    // 6: optimal, the default
+    {48, false, true, 20, 65535},    // 7
     {64, false, true, 258, 65535},   // 8
     {256, false, true, 518, 65535},  // 9
 };
+// The ladder is set beside gzip's, level for level, in CPU time on the
+// same input (bench/pack_ladder.py): a short `nice` at 6 and 7 leaves the
+// optimal parse fewer lengths to price where a long copy is found, for a
+// stream within 1% of level 9's.
 
 constexpr size_t kHistory = 4096;       // the farthest any copy reaches back
 constexpr size_t kSegment = 64 * 1024;  // parsed at once
