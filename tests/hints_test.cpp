@@ -407,7 +407,8 @@ TEST(Hints, MapFirstAndTheVolumeBesideIt) {
     test::writeFile(run.dir.file("game/resource.map"), b.map());
     test::writeFile(run.dir.file("game/resource.000"), b.volume);
     run.go({"game/resource.map"});
-    const std::string beside = std::filesystem::path("game/resource.000").make_preferred().string();
+    // The volume's path names its folder as the map's path does.
+    const std::string beside = "game/resource.000";
     // One file that may be the volume is named once.
     EXPECT_TRUE(anyContains(run.hints, "the volume 'resource.000' could not be opened; '" + beside +
                                            "' reads as the volume: "))
@@ -419,7 +420,7 @@ TEST(Hints, MapFirstAndTheVolumeBesideIt) {
     test::writeFile(run.dir.file("my game/resource.map"), b.map());
     test::writeFile(run.dir.file("my game/resource.000"), b.volume);
     run.go({"my game/resource.map", "2"});
-    const std::string spaced = std::filesystem::path("my game/resource.000").make_preferred().string();
+    const std::string spaced = "my game/resource.000";
 #if defined(_WIN32)
     const std::string expected = "ploxen /m1/v1/p1 \"/n" + spaced + "\" \"my game/resource.map\" 2";
 #else
