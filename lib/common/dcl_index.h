@@ -7,11 +7,12 @@
 // An entry packs the row it stands for: bits 0-7 the row's place in its
 // table, bits 8-15 the code length (0 when no row matches the peek), bits
 // 16-31 the row's value. The length and distance codes (at most 7 and 8
-// bits) have one entry per peek. The literal codes run to 13 bits: their
-// first level has an entry per 8-bit peek, where codes longer than 8 bits
-// leave a link (length kDclIndexLink, value the start of a second-level
-// table of 32 entries, selected by peek bits 8-12), which keeps all of it
-// within 8 KiB.
+// bits) have one such entry per peek. The literal codes run to 13 bits:
+// their table has an entry of 16 bits per 13-bit peek (the value, then the
+// code length), 16 KiB in all, so that a long code costs one load as a
+// short one does; the entries the decoder takes from it leave the row out
+// (0), and the few callers that need the row find it by the value (each
+// byte value has one literal row).
 // The index forms of the decoder use these; the walks stay as the reference.
 #pragma once
 
@@ -22,13 +23,8 @@
 
 namespace ploxen::core {
 
-constexpr uint32_t kDclIndexLink = 0xFE;
-constexpr int kDclLiteralFirstBits = 8;
-
-// Literal entries: 256 first-level ones, then the second-level tables (the
-// room left over holds zeros).
-constexpr std::size_t kDclLiteralIndexSize = 2048;
-extern const std::array<uint32_t, kDclLiteralIndexSize> kDclLiteralIndex;
+extern const std::array<uint16_t, 1u << kDclLiteralPeek> kDclLiteralIndex;
+extern const std::array<uint8_t, 256> kDclLiteralRowOfValue;
 extern const std::array<uint32_t, 1u << kDclLengthPeek> kDclLengthIndex;
 extern const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex;
 
@@ -36,11 +32,10 @@ constexpr uint32_t dclIndexedRow(uint32_t entry) { return entry & 0xFF; }
 constexpr uint32_t dclIndexedLength(uint32_t entry) { return (entry >> 8) & 0xFF; }
 constexpr uint32_t dclIndexedValue(uint32_t entry) { return entry >> 16; }
 
-// The entry for a 13-bit literal peek.
+// The entry for a 13-bit literal peek, its row left out.
 inline uint32_t dclIndexLiteral(uint32_t peek) {
-    const uint32_t first = kDclLiteralIndex[peek & ((1u << kDclLiteralFirstBits) - 1)];
-    if (dclIndexedLength(first) != kDclIndexLink) return first;
-    return kDclLiteralIndex[dclIndexedValue(first) + ((peek >> kDclLiteralFirstBits) & 31)];
+    const uint32_t entry = kDclLiteralIndex[peek & ((1u << kDclLiteralPeek) - 1)];
+    return (entry & 0xFF) << 16 | (entry & 0xFF00);
 }
 
 inline uint32_t dclIndexLength(uint32_t peek) { return kDclLengthIndex[peek & ((1u << kDclLengthPeek) - 1)]; }

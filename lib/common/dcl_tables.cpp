@@ -132,51 +132,28 @@ constexpr std::array<uint32_t, (1u << PeekBits)> buildIndex(const std::array<Dcl
     return index;
 }
 
-// The second-level tables the literal codes longer than the first level need.
-constexpr std::size_t literalLinks() {
-    bool linked[1u << kDclLiteralFirstBits] = {};
-    std::size_t links = 0;
-    for (std::size_t row = 0; kLiteralRowsBuilt[row].codeLength != kDclTerminatorLength; ++row) {
-        if (kLiteralRowsBuilt[row].codeLength <= kDclLiteralFirstBits) continue;
-        const uint32_t prefix = kLiteralRowsBuilt[row].code & ((1u << kDclLiteralFirstBits) - 1);
-        if (!linked[prefix]) ++links;
-        linked[prefix] = true;
-    }
-    return links;
-}
-
-constexpr std::size_t kLiteralIndexSize = (1u << kDclLiteralFirstBits) + 32 * literalLinks();
-
-constexpr std::array<uint32_t, kDclLiteralIndexSize> buildLiteralIndex() {
-    std::array<uint32_t, kDclLiteralIndexSize> index{};
-    std::size_t next = 1u << kDclLiteralFirstBits;
+// Every 13-bit literal peek: the value of the row whose code its low bits
+// are, and the code's length.
+constexpr std::array<uint16_t, 1u << kDclLiteralPeek> buildLiteralIndex() {
+    std::array<uint16_t, 1u << kDclLiteralPeek> index{};
     const auto& rows = kLiteralRowsBuilt;
-    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row) {
-        const uint32_t length = rows[row].codeLength;
-        const uint32_t code = rows[row].code;
-        if (length <= kDclLiteralFirstBits) {
-            for (uint32_t peek = code; peek < (1u << kDclLiteralFirstBits); peek += 1u << length)
-                index[peek] = indexEntry(rows, row);
-            continue;
-        }
-        const uint32_t prefix = code & ((1u << kDclLiteralFirstBits) - 1);
-        if (index[prefix] == 0) {
-            index[prefix] = kDclIndexLink << 8 | static_cast<uint32_t>(next) << 16;
-            next += 32;
-        }
-        const std::size_t second = index[prefix] >> 16;
-        const uint32_t high = code >> kDclLiteralFirstBits;
-        for (uint32_t peek = high; peek < 32; peek += 1u << (length - kDclLiteralFirstBits))
-            index[second + peek] = indexEntry(rows, row);
-    }
+    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row)
+        for (uint32_t peek = rows[row].code; peek < index.size(); peek += 1u << rows[row].codeLength)
+            index[peek] = static_cast<uint16_t>(rows[row].value | rows[row].codeLength << 8);
     return index;
 }
 
-static_assert(kLiteralIndexSize <= kDclLiteralIndexSize, "the literal index outgrew its room");
+constexpr std::array<uint8_t, 256> buildLiteralRows() {
+    std::array<uint8_t, 256> rowOf{};
+    for (std::size_t row = 0; kLiteralRowsBuilt[row].codeLength != kDclTerminatorLength; ++row)
+        rowOf[kLiteralRowsBuilt[row].value] = static_cast<uint8_t>(row);
+    return rowOf;
+}
 
 }  // namespace
 
-alignas(64) const std::array<uint32_t, kDclLiteralIndexSize> kDclLiteralIndex = buildLiteralIndex();
+alignas(64) const std::array<uint16_t, 1u << kDclLiteralPeek> kDclLiteralIndex = buildLiteralIndex();
+const std::array<uint8_t, 256> kDclLiteralRowOfValue = buildLiteralRows();
 alignas(64) const std::array<uint32_t, 1u << kDclLengthPeek> kDclLengthIndex = buildIndex<kDclLengthPeek>(kLengthRowsBuilt);
 alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex =
     buildIndex<kDclDistancePeek>(kDistanceRowsBuilt);

@@ -300,9 +300,11 @@ DclItemLoop itemLoop(DclWalk walk) {
 // table is walked.
 const DclCodeEntry* matchByIndex(DclCodeTable table, uint32_t peek) {
     uint32_t entry;
-    if (table == dclLiteralTable())
+    if (table == dclLiteralTable()) {
         entry = dclIndexLiteral(peek);
-    else if (table == dclLengthTable())
+        return dclIndexedLength(entry) == 0 ? nullptr : table + kDclLiteralRowOfValue[dclIndexedValue(entry)];
+    }
+    if (table == dclLengthTable())
         entry = dclIndexLength(peek);
     else if (table == dclDistanceTable())
         entry = dclIndexDistance(peek);
