@@ -149,6 +149,10 @@ void explodeItems(DclState& caller, DclRun& run) {
     // last window where it holds them (always after a copy): the flag and
     // the length code are read while the next window is still being loaded.
     uint64_t head = window(state.streamStart, state.streamSize, state.bitPosition);
+    // The length code's entry for the next item, should it be a copy, looked
+    // up as soon as its bits are known: after a copy, before the copy's
+    // bytes are written, so that the load runs beside the stores.
+    uint32_t lengthEntry = Walks::length(lowBits(head >> 1, kDclLengthPeek));
     for (;;) {
         if constexpr (Streaming) {
             if (pausesBefore(state.bitPosition, cursor, pauseBits, pauseCursor)) {
@@ -191,6 +195,7 @@ void explodeItems(DclState& caller, DclRun& run) {
                     break;
                 }
                 head = used <= 57 - kHeadBits ? bits >> used : window(state.streamStart, state.streamSize, state.bitPosition);
+                lengthEntry = Walks::length(lowBits(head >> 1, kDclLengthPeek));
                 continue;
             }
             for (int used = 0;;) {
@@ -216,9 +221,9 @@ void explodeItems(DclState& caller, DclRun& run) {
                 break;
             }
             head = window(state.streamStart, state.streamSize, state.bitPosition);
+            lengthEntry = Walks::length(lowBits(head >> 1, kDclLengthPeek));
             continue;
         }
-        const uint32_t lengthEntry = Walks::length(lowBits(head >> 1, kDclLengthPeek));
         if (dclIndexedLength(lengthEntry) == 0) {
             run.status = Status::UnknownLength;
             break;
@@ -250,6 +255,7 @@ void explodeItems(DclState& caller, DclRun& run) {
         const uint32_t distance = ((dclIndexedValue(distanceEntry) << low) | lowBits(bits >> used, low)) + 1;
         state.bitPosition += static_cast<uint64_t>(used + low);
         head = bits >> (used + low);
+        lengthEntry = Walks::length(lowBits(head >> 1, kDclLengthPeek));
         // Most copies: short, with their bits in the stream and their source
         // in the history.
         if (bitsInStream && copyFitsOverWords(cursor, historyStart, outputEnd, distance, length)) {
