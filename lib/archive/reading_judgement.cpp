@@ -30,7 +30,7 @@ void setPath(char (&path)[kJudgedPathRoom], const char* folder, size_t folderLen
 // The volumes to try: the archive's own first, then, if asked, the files
 // beside the map that may be it, each file once and never the map itself.
 struct Candidates {
-    Block<char> paths;  // kMostCandidates paths of kJudgedPathRoom bytes
+    Block<char> paths;  // kMostCandidates paths of kJudgedPathRoom bytes, for the files found beside the map
     JudgedVolume volumes[kMostCandidates];
     platform::FileIdentity identities[kMostCandidates];
     size_t count = 0;
@@ -204,9 +204,8 @@ Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t fla
         if (!candidates.paths.allocate(kMostCandidates * kJudgedPathRoom)) return Status::NoMemory;
         map.path = archive.mapPath.data();
         if (archive.hasVolume && !oneFile) {
-            char* slot = candidates.paths.data();
-            std::memcpy(slot, archive.volumeName.data(), archive.volumeName.size());
-            candidates.volumes[0].path = slot;
+            // The archive's own name for it, of any length: it lives as long as the archive.
+            candidates.volumes[0].path = archive.volumeName.data();
             candidates.identities[0] = archive.volumeIdentity;
             candidates.count = 1;
         }

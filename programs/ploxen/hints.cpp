@@ -200,6 +200,8 @@ void judgedHints(const RunSeen& seen, std::vector<std::string>& hints) {
     }
     const std::string& volume = judged.volume;
     const bool inside = best.verdict == Verdict::EntriesPastVolume && best.readClean != 0;
+    // A volume whose path is too long to be named (judged.volume empty) gets no command.
+    if (judged.proposal == Proposal::Settings && volume.empty()) return;
     if (judged.proposal != Proposal::Settings) {
         // Read as well as it can be: a cut volume is said to be cut, and a
         // reading nothing mends is said in words that name no switch.
