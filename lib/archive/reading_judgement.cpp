@@ -233,7 +233,8 @@ Status judgeReading(const Archive& archive, const Tallies* tallies, uint32_t fla
         const char* chosen = candidates.volumes[best.volume].path;
         setPath(judgement.volume, chosen, std::strlen(chosen), "");
     }
-    const bool sameReading = archive.hasVolume && !oneFile && best.volume == 0 && best.mapFormat == archive.layout.mapFormat &&
+    const bool sameReading = archive.hasVolume && !oneFile && best.volume == 0 &&
+                             best.mapFormat == archive.layout.mapFormat &&
                              best.volumeFormat == archive.layout.volumeFormat &&
                              best.unpacking == archive.layout.unpacking;
     if (worthProposing(best) && !sameReading) judgement.proposal = Proposal::Settings;
