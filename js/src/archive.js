@@ -105,15 +105,29 @@ function ruleText(kind, f, layout) {
   }
 }
 
+// A ploxen_judgement's fields (`field` reads one by name), in the package's terms.
+function judgementOf(field) {
+  const volume = field('volume');
+  return {
+    verdict: VERDICTS[field('verdict')],
+    detail: field('detail'),
+    settings: { mapFormat: field('map_format'), volumeFormat: field('volume_format'), unpacking: field('unpacking') },
+    volume: volume === 0xffffffff ? -1 : volume,
+    volumeSize: field('volume_size'),
+    entries: field('entries'),
+    sampled: field('sampled'),
+    pastVolume: field('past_volume'),
+    wrongHeaders: field('wrong_headers'),
+    decodesTried: field('decodes_tried'),
+    decodesFailed: field('decodes_failed'),
+    furthest: field('furthest'),
+    readClean: field('read_clean'),
+  };
+}
+
 // The library's one judgement of a reading (`f` reads its fields), as hints.
 function readingHints(f, layout, opened) {
-  const judged = {
-    verdict: VERDICTS[f('verdict')], detail: f('detail'),
-    settings: { mapFormat: f('map_format'), volumeFormat: f('volume_format'), unpacking: f('unpacking') },
-    volumeSize: f('volume_size'), entries: f('entries'), sampled: f('sampled'), pastVolume: f('past_volume'),
-    wrongHeaders: f('wrong_headers'), decodesTried: f('decodes_tried'), decodesFailed: f('decodes_failed'),
-    furthest: f('furthest'), readClean: f('read_clean'), mapEmpty: opened?.mapEmpty ?? false,
-  };
+  const judged = { ...judgementOf(f), mapEmpty: opened?.mapEmpty ?? false };
   let kind = HINT_KINDS[f('reading')] ?? null;
   // The setting to try for a kind: the proposed settings', else the rule's.
   const hint = (k, text, settings = null) => {
@@ -453,24 +467,7 @@ function judge(mapCopy, mapLength, copies, options) {
     });
     const status = c.ploxen_judge_memory(mapCopy, mapLength, pointers, sizes, copies.length, options, j);
     if (status !== Status.OK) throw errorOf(status, undefined, 'openArchive');
-    const field = (name) => get(j, `ploxen_judgement.${name}`);
-    const volume = field('volume');
-    const judgement = {
-      verdict: VERDICTS[field('verdict')],
-      detail: field('detail'),
-      settings: { mapFormat: field('map_format'), volumeFormat: field('volume_format'), unpacking: field('unpacking') },
-      volume: volume === 0xffffffff ? -1 : volume,
-      volumeSize: field('volume_size'),
-      entries: field('entries'),
-      sampled: field('sampled'),
-      pastVolume: field('past_volume'),
-      wrongHeaders: field('wrong_headers'),
-      decodesTried: field('decodes_tried'),
-      decodesFailed: field('decodes_failed'),
-      furthest: field('furthest'),
-      readClean: field('read_clean'),
-    };
-    return judgement;
+    return judgementOf((name) => get(j, `ploxen_judgement.${name}`));
   } finally {
     release(j);
     release(sizes);

@@ -506,7 +506,6 @@ ploxen_status ploxen_archive_judge(const ploxen_archive* archive, const ploxen_t
     return PLOXEN_OK;
 }
 
-
 ploxen_status ploxen_judge_files(const char* map_path, const char* const* volume_paths, size_t count,
                                  const ploxen_archive_options* fixed, ploxen_judgement* judgement) {
     if (map_path == nullptr || requiredBad(judgement) || (volume_paths == nullptr && count != 0))

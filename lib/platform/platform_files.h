@@ -4,9 +4,10 @@
 // for the library and the programs alike. This half is the library's:
 // archive files opened for positioned reads, which leave no shared file
 // position behind so that several threads may read one open file at once,
-// and files' sizes and identities. The programs' half, outputs and C
-// streams, is programs/platform/platform_outputs.h. A POSIX, a Windows and a no-file-system
-// version implement each. Paths are UTF-8 everywhere.
+// and files' sizes and identities, and the names a folder holds. The
+// programs' half, outputs and C streams, is
+// programs/platform/platform_outputs.h. A POSIX, a Windows and a
+// no-file-system version implement each. Paths are UTF-8 everywhere.
 #pragma once
 
 #include <cstddef>

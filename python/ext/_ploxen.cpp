@@ -817,12 +817,26 @@ PyObject* archiveReadInto(PyObject* self, PyObject* args) {
     return Py_BuildValue("(inI)", static_cast<int>(status), static_cast<Py_ssize_t>(read.produced), read.unpacked_size);
 }
 
-// judge_reading(flags) -> (status, map_format, volume_format, unpacking,
-// volume, verdict, detail, volume_size, entries, sampled, past_volume,
-// wrong_headers, decodes_tried, decodes_failed, furthest, read_clean,
-// reading, reading_detail, reading_suggested, reading_count, reading_of,
-// judged, proposal, candidates, map_path, volume_path): the library's one
-// judgement of how the archive read, the paths as the file system gave them.
+// The status and the fields every judgement has: (status, map_format,
+// volume_format, unpacking, volume, verdict, detail, volume_size, entries,
+// sampled, past_volume, wrong_headers, decodes_tried, decodes_failed,
+// furthest, read_clean); volume is -1 for none.
+PyObject* judgementTuple(ploxen_status status, const ploxen_judgement& j) {
+    return Py_BuildValue("(iiiinii" "KKKKKKKKK)", static_cast<int>(status), j.map_format, j.volume_format, j.unpacking,
+                         j.volume == SIZE_MAX ? Py_ssize_t{-1} : static_cast<Py_ssize_t>(j.volume), j.verdict,
+                         j.detail, static_cast<unsigned long long>(j.volume_size),
+                         static_cast<unsigned long long>(j.entries), static_cast<unsigned long long>(j.sampled),
+                         static_cast<unsigned long long>(j.past_volume),
+                         static_cast<unsigned long long>(j.wrong_headers),
+                         static_cast<unsigned long long>(j.decodes_tried),
+                         static_cast<unsigned long long>(j.decodes_failed),
+                         static_cast<unsigned long long>(j.furthest), static_cast<unsigned long long>(j.read_clean));
+}
+
+// judge_reading(flags) -> judgementTuple's fields, then reading,
+// reading_detail, reading_suggested, reading_count, reading_of, judged,
+// proposal, candidates, map_path, volume_path: the library's one judgement
+// of how the archive read, the paths as the file system gave them.
 PyObject* archiveJudgeReading(PyObject* self, PyObject* args) {
     unsigned int flags = 0;
     if (!PyArg_ParseTuple(args, "I", &flags)) return nullptr;
@@ -831,22 +845,28 @@ PyObject* archiveJudgeReading(PyObject* self, PyObject* args) {
     if (archive == nullptr) return nullptr;
     ploxen_judgement j{};
     j.struct_size = sizeof j;
-    auto* paths = static_cast<char*>(std::calloc(2, 4096));
+    constexpr size_t kPathRoom = 4096;
+    auto* paths = static_cast<char*>(std::calloc(2, kPathRoom));
     if (paths == nullptr) return PyErr_NoMemory();
     ploxen_status status = PLOXEN_OK;
-    Py_BEGIN_ALLOW_THREADS status = ploxen_archive_judge(archive, nullptr, flags, &j, paths, 4096, paths + 4096, 4096);
+    Py_BEGIN_ALLOW_THREADS status =
+        ploxen_archive_judge(archive, nullptr, flags, &j, paths, kPathRoom, paths + kPathRoom, kPathRoom);
     Py_END_ALLOW_THREADS
-    PyObject* result = Py_BuildValue(
-        "(iiiinii" "KKKKKKKKK" "iiiKKiiINN)", static_cast<int>(status), j.map_format, j.volume_format, j.unpacking,
-        j.volume == SIZE_MAX ? Py_ssize_t{-1} : static_cast<Py_ssize_t>(j.volume), j.verdict, j.detail,
-        static_cast<unsigned long long>(j.volume_size), static_cast<unsigned long long>(j.entries),
-        static_cast<unsigned long long>(j.sampled), static_cast<unsigned long long>(j.past_volume),
-        static_cast<unsigned long long>(j.wrong_headers), static_cast<unsigned long long>(j.decodes_tried),
-        static_cast<unsigned long long>(j.decodes_failed), static_cast<unsigned long long>(j.furthest),
-        static_cast<unsigned long long>(j.read_clean), j.reading, j.reading_detail, j.reading_suggested,
-        static_cast<unsigned long long>(j.reading_count), static_cast<unsigned long long>(j.reading_of), j.judged,
-        j.proposal, j.candidates, PyUnicode_DecodeFSDefault(paths), PyUnicode_DecodeFSDefault(paths + 4096));
+    PyObject* mapPath = PyUnicode_DecodeFSDefault(paths);
+    PyObject* volumePath = PyUnicode_DecodeFSDefault(paths + kPathRoom);
     std::free(paths);
+    PyObject* common = judgementTuple(status, j);
+    PyObject* reading = mapPath == nullptr || volumePath == nullptr || common == nullptr
+                            ? nullptr
+                            : Py_BuildValue("(iiiKKiiIOO)", j.reading, j.reading_detail, j.reading_suggested,
+                                            static_cast<unsigned long long>(j.reading_count),
+                                            static_cast<unsigned long long>(j.reading_of), j.judged, j.proposal,
+                                            j.candidates, mapPath, volumePath);
+    PyObject* result = reading == nullptr ? nullptr : PySequence_Concat(common, reading);
+    Py_XDECREF(mapPath);
+    Py_XDECREF(volumePath);
+    Py_XDECREF(common);
+    Py_XDECREF(reading);
     return result;
 }
 
@@ -931,16 +951,7 @@ PyObject* judge(PyObject*, PyObject* args) {
         Py_BEGIN_ALLOW_THREADS status = byPath ? ploxen_judge_files(PyBytes_AsString(mapName), paths, n, &fixed, &j)
                                                : ploxen_judge_memory(map.data(), map.size(), bytes, sizes, n, &fixed, &j);
         Py_END_ALLOW_THREADS
-        result = Py_BuildValue("(iiiinii" "KKKKKKKKK)", static_cast<int>(status), j.map_format, j.volume_format,
-                               j.unpacking, j.volume == SIZE_MAX ? Py_ssize_t{-1} : static_cast<Py_ssize_t>(j.volume),
-                               j.verdict, j.detail, static_cast<unsigned long long>(j.volume_size),
-                               static_cast<unsigned long long>(j.entries), static_cast<unsigned long long>(j.sampled),
-                               static_cast<unsigned long long>(j.past_volume),
-                               static_cast<unsigned long long>(j.wrong_headers),
-                               static_cast<unsigned long long>(j.decodes_tried),
-                               static_cast<unsigned long long>(j.decodes_failed),
-                               static_cast<unsigned long long>(j.furthest),
-                               static_cast<unsigned long long>(j.read_clean));
+        result = judgementTuple(status, j);
     }
     for (size_t i = 0; i < taken; ++i) {
         if (byPath)
