@@ -2,9 +2,12 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <numeric>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include "tests/decoder_test_util.h"
 #include "tests/support/dcl_encoder.h"
@@ -274,6 +277,87 @@ TEST(Dcl, CopyAfterLiteralsThatNearlyFillAWindow) {
         }
     }
     EXPECT_GT(cases, 0);
+}
+
+// Every form against the one-by-one walk on streams long enough for the
+// index form's fast loop, each stopping (or faulting) far from both ends:
+// the same status, bytes produced and bytes consumed, and the bytes past
+// what was produced left as they were.
+TEST(Dcl, EveryFormAgreesWithTheWalkWhereItStopsMidStream) {
+    struct Case {
+        std::string what;
+        std::vector<uint8_t> packed;
+        size_t outputSize;
+    };
+    const auto written = [](uint8_t literalMode, uint8_t k, int literalsBefore, auto&& middle) {
+        test::DclWriter writer(literalMode, k);
+        for (int i = 0; i < literalsBefore; ++i) writer.literal(static_cast<uint8_t>(i * 7));
+        middle(writer);
+        for (int i = 0; i < 400; ++i) writer.literal(static_cast<uint8_t>(i));
+        writer.end();
+        return writer.finish();
+    };
+    std::vector<Case> cases;
+    for (const bool coded : {false, true}) {
+        for (const int k : {4, 5, 6}) {
+            const std::string name = std::string(coded ? "coded" : "plain") + " k=" + std::to_string(k);
+            const auto data = test::textLikeBytes(30000, static_cast<uint32_t>(k));
+            const auto packed = test::dclImplode(data, coded, k);
+            cases.push_back({name + " whole", packed, data.size()});
+            cases.push_back({name + " output short by half", packed, data.size() / 2});
+            cases.push_back({name + " output one short", packed, data.size() - 1});
+            cases.push_back({name + " cut in half", {packed.begin(), packed.begin() + packed.size() / 2}, data.size()});
+            std::vector<uint8_t> tailed = packed;
+            tailed.insert(tailed.end(), 64, 0xFF);
+            cases.push_back({name + " bytes after the end marker", tailed, data.size() + 100});
+            const uint8_t mode = coded ? 1 : 0;
+            const auto kByte = static_cast<uint8_t>(k);
+            cases.push_back({name + " copy from before the start",
+                             written(mode, kByte, 100, [](test::DclWriter& w) { w.copy(9, 101); }), 1000});
+            cases.push_back({name + " 2-byte copy from before the start",
+                             written(mode, kByte, 100, [](test::DclWriter& w) { w.copy(2, 101); }), 1000});
+            cases.push_back({name + " long copy reaching back to the start",
+                             written(mode, kByte, 300, [](test::DclWriter& w) { w.copy(518, 300); }), 2000});
+            cases.push_back({name + " end marker early", written(mode, kByte, 50, [](test::DclWriter& w) { w.end(); }),
+                             1000});
+            std::mt19937 random(static_cast<uint32_t>(k * 2 + coded));
+            for (int round = 0; round < 20; ++round) {
+                std::vector<uint8_t> damaged = packed;
+                for (int flip = 0; flip < 3; ++flip) damaged[2 + random() % (damaged.size() - 2)] ^= 1u << (random() % 8);
+                cases.push_back({name + " damaged, round " + std::to_string(round), damaged, data.size()});
+            }
+        }
+    }
+    // Dictionary sizes outside the format, on a long stream.
+    for (const uint8_t k : {uint8_t{3}, uint8_t{7}, uint8_t{25}, uint8_t{0x80}}) {
+        auto packed = test::dclImplode(test::textLikeBytes(5000, 3), false, 6);
+        packed[1] = k;
+        cases.push_back({"dictionary byte " + std::to_string(k), packed, 5000});
+    }
+    static constexpr uint8_t kUntouched = 0xA5;
+    const auto run = [](DclWalk walk, const Case& c) {
+        // Both buffers of exactly their size, for AddressSanitizer.
+        const std::vector<uint8_t> input(c.packed);
+        std::vector<uint8_t> output(c.outputSize, kUntouched);
+        const DclResult r = dclExplodeWith(walk, input.data(), input.size(), output.data(), output.size());
+        return std::make_tuple(r.status, r.produced, r.consumed, output);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto reference = run(DclWalk::OneByOne, c);
+        const std::vector<uint8_t>& output = std::get<3>(reference);
+        ASSERT_TRUE(std::all_of(output.begin() + static_cast<long>(std::get<1>(reference)), output.end(),
+                                [](uint8_t b) { return b == kUntouched; }));
+        for (const DclWalk walk : kDclWalks) {
+            if (!dclWalkAvailable(walk)) continue;
+            SCOPED_TRACE(dclWalkName(walk));
+            const auto got = run(walk, c);
+            EXPECT_EQ(std::get<0>(got), std::get<0>(reference));
+            EXPECT_EQ(std::get<1>(got), std::get<1>(reference));
+            EXPECT_EQ(std::get<2>(got), std::get<2>(reference));
+            EXPECT_TRUE(std::get<3>(got) == output);
+        }
+    }
 }
 
 TEST(Dcl, RandomStreamsStayInBounds) {

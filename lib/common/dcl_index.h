@@ -28,6 +28,29 @@ extern const std::array<uint8_t, 256> kDclLiteralRowOfValue;
 extern const std::array<uint32_t, 1u << kDclLengthPeek> kDclLengthIndex;
 extern const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex;
 
+// A copy's head once more, for the decoder's fast loop, which reads it in
+// as few dependent steps as it can: one table per dictionary size 4, 5 and
+// 6, one entry per 8-bit peek that starts with an item's flag (0 where the
+// flag says literal). An entry holds, in bits:
+//   0-5    where the distance code starts: the flag, the length code and
+//          its extra bits together
+//   8-13   the bits the copy takes besides its distance code: those, and
+//          the low distance bits (2 for a length of 2, k otherwise)
+//   16-19  the length's extra bit count
+//   20-23  where the extra bits start: the flag and the length code
+//   24-31  the low distance bit count
+//   32-47  the base length
+// So the bits a whole copy takes are the second field plus the code length
+// of the distance row, a sum that stays below 64.
+constexpr int kDclFastDictionaryFirst = 4;
+constexpr int kDclFastDictionaryLast = 6;
+extern const std::array<std::array<uint64_t, 256>, 3> kDclCopyHeads;
+
+// The distance codes' index for the fast loop: the code length in bits 0-5,
+// where a shift finds its count, and again in bits 8-13; bits 16-31 the
+// row's value.
+extern const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceCodes;
+
 constexpr uint32_t dclIndexedRow(uint32_t entry) { return entry & 0xFF; }
 constexpr uint32_t dclIndexedLength(uint32_t entry) { return (entry >> 8) & 0xFF; }
 constexpr uint32_t dclIndexedValue(uint32_t entry) { return entry >> 16; }

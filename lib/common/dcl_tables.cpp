@@ -150,6 +150,49 @@ constexpr std::array<uint8_t, 256> buildLiteralRows() {
     return rowOf;
 }
 
+constexpr std::array<uint64_t, 256> buildCopyHeads(uint32_t dictionaryBits) {
+    std::array<uint64_t, 256> heads{};
+    const auto& rows = kLengthRowsBuilt;
+    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row) {
+        const uint32_t extraStart = 1 + uint32_t{rows[row].codeLength};
+        const uint32_t extra = static_cast<uint32_t>(dclExtraBits(rows[row].value));
+        const uint32_t base = dclBaseLength(rows[row].value);
+        const uint32_t low = base == 2 ? 2 : dictionaryBits;
+        const uint32_t distanceStart = extraStart + extra;
+        const uint64_t head = distanceStart | (distanceStart + low) << 8 | extra << 16 | extraStart << 20 |
+                              low << 24 | uint64_t{base} << 32;
+        // The flag (1) in bit 0, the length code above it.
+        for (uint32_t peek = rows[row].code; peek < 128; peek += 1u << rows[row].codeLength)
+            heads[peek << 1 | 1] = head;
+    }
+    return heads;
+}
+
+constexpr std::array<uint32_t, 1u << kDclDistancePeek> buildDistanceCodes() {
+    std::array<uint32_t, 1u << kDclDistancePeek> codes{};
+    const auto& rows = kDistanceRowsBuilt;
+    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row)
+        for (uint32_t peek = rows[row].code; peek < codes.size(); peek += 1u << rows[row].codeLength)
+            codes[peek] = uint32_t{rows[row].codeLength} * 0x101 | uint32_t{rows[row].value} << 16;
+    return codes;
+}
+
+// Every peek has its entry: each of the three codes is complete, so a
+// decoder that reads by index never meets bits that are no code.
+template <typename Index>
+constexpr bool everyPeekCoded(const Index& index, uint32_t lengthMask) {
+    for (const auto entry : index)
+        if ((entry & lengthMask) == 0) return false;
+    return true;
+}
+
+// Every peek that starts with a copy's flag has its head, for each size.
+constexpr bool everyCopyHeaded(const std::array<uint64_t, 256>& heads) {
+    for (uint32_t peek = 1; peek < heads.size(); peek += 2)
+        if ((heads[peek] & 0x3F) == 0) return false;
+    return true;
+}
+
 }  // namespace
 
 alignas(64) const std::array<uint16_t, 1u << kDclLiteralPeek> kDclLiteralIndex = buildLiteralIndex();
@@ -157,5 +200,16 @@ const std::array<uint8_t, 256> kDclLiteralRowOfValue = buildLiteralRows();
 alignas(64) const std::array<uint32_t, 1u << kDclLengthPeek> kDclLengthIndex = buildIndex<kDclLengthPeek>(kLengthRowsBuilt);
 alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex =
     buildIndex<kDclDistancePeek>(kDistanceRowsBuilt);
+alignas(64) const std::array<std::array<uint64_t, 256>, 3> kDclCopyHeads = {
+    buildCopyHeads(4), buildCopyHeads(5), buildCopyHeads(6)};
+alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceCodes = buildDistanceCodes();
+
+static_assert(everyPeekCoded(buildLiteralIndex(), 0xFF00));
+static_assert(everyPeekCoded(buildIndex<kDclLengthPeek>(kLengthRowsBuilt), 0xFF00));
+static_assert(everyPeekCoded(buildIndex<kDclDistancePeek>(kDistanceRowsBuilt), 0xFF00));
+static_assert(everyPeekCoded(buildDistanceCodes(), 0x3F));
+
+static_assert(everyCopyHeaded(buildCopyHeads(4)) && everyCopyHeaded(buildCopyHeads(5)) &&
+              everyCopyHeaded(buildCopyHeads(6)));
 
 }  // namespace ploxen::core

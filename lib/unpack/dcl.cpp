@@ -3,7 +3,10 @@
 #include "unpack/dcl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 #include "common/buffers.h"
 #include "common/dcl_index.h"
@@ -128,6 +131,116 @@ constexpr int kLiteralsWithin = 57 - 14;
 // flag and a code) while at most kLiteralsWithin bits are used.
 constexpr int kLiteralsRoom = kLiteralsWithin / 2 + 1;
 
+// The fast loop of the index form, for the items far from both ends of the
+// stream and of the output. It reads the stream through a bit buffer rather
+// than a window per item: `bits` holds the stream from the next item on, of
+// which `counted` bits are vouched for (56 to 63 after a top-up); every bit
+// above them is the stream's too, or 0 once shifted in from the top. A
+// top-up ORs the eight bytes at `next` in above the counted bits and moves
+// `next` past the bytes it completed, so its load depends only on where the
+// top-up before it left `next` and runs beside the decoding of the item
+// before. An item takes at most 49 bits, within what one top-up vouches
+// for, and leaves at least 15 bits of the stream in the buffer: enough for
+// the next item's flag and length code, looked up before the top-up.
+//
+// The three codes are complete (every peek is some code, checked where the
+// index tables are built), so no code here can be unknown. The loop carries
+// out what needs no bound checked beyond its own: literals, and a copy whose
+// source lies in the history (the room kept holds the longest copy). Anything
+// else (the end marker, a copy reaching back too far, a dictionary size with
+// no usable low bits) is left, unread, to the careful loop after it, as is
+// every item within 16 bytes of the stream's end, within the room of the
+// output's end, or past a streaming run's pause.
+struct FastBits {
+    uint64_t bits;
+    uint32_t counted;
+    const uint8_t* next;
+};
+
+inline void topUp(FastBits& b) {
+    uint64_t word;
+    std::memcpy(&word, b.next, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    b.bits |= word << b.counted;
+    b.next += (63 - b.counted) >> 3;
+    b.counted |= 56;
+}
+
+constexpr uint32_t kLongestCopy = 518;
+
+template <bool PlainLiterals, bool Streaming>
+inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
+    const int32_t dictionaryBits = run.dictionaryBits;
+    if (dictionaryBits < kDclFastDictionaryFirst || dictionaryBits > kDclFastDictionaryLast) return;
+    const uint64_t* const heads = kDclCopyHeads[static_cast<size_t>(dictionaryBits - kDclFastDictionaryFirst)].data();
+    // A pass tops up once, at most 7 bytes past where `next` was checked.
+    uint64_t fastBytes = state.streamSize >= 16 ? state.streamSize - 15 : 0;
+    if constexpr (Streaming) fastBytes = std::min(fastBytes, run.pauseBits / 8);
+    const uint8_t* const start = state.streamStart;
+    const uint8_t* const fastEnd = start + fastBytes;
+    if (run.outputEnd - cursor < static_cast<ptrdiff_t>(kLongestCopy)) return;
+    const uint8_t* fastCursorEnd = run.outputEnd - kLongestCopy;
+    if constexpr (Streaming) fastCursorEnd = std::min(fastCursorEnd, run.pauseCursor);
+    FastBits b{0, 0, start + (state.bitPosition >> 3)};
+    if (b.next >= fastEnd || cursor > fastCursorEnd) return;
+    const uint8_t* const historyStart = run.historyStart;
+    // The bits a literal may take, the flag with it.
+    constexpr uint32_t kLiteralBits = PlainLiterals ? 1 + 8 : 1 + kDclLiteralPeek;
+    topUp(b);
+    b.bits >>= state.bitPosition & 7;
+    b.counted -= static_cast<uint32_t>(state.bitPosition & 7);
+    uint64_t head = heads[b.bits & 0xFF];
+    while (b.next < fastEnd && cursor <= fastCursorEnd) {
+        if ((b.bits & 1) == 0) {
+            // Literals while no copy comes and the counted bits hold another:
+            // at most 7, well within the room kept.
+            uint32_t used = 0;
+            do {
+                if constexpr (PlainLiterals) {
+                    *cursor++ = static_cast<uint8_t>(b.bits >> (used + 1));
+                    used += 1 + 8;
+                } else {
+                    const uint32_t entry = kDclLiteralIndex[lowBits(b.bits >> (used + 1), kDclLiteralPeek)];
+                    *cursor++ = static_cast<uint8_t>(entry);
+                    used += 1 + (entry >> 8);
+                }
+            } while (b.counted - used >= kLiteralBits && ((b.bits >> used) & 1) == 0);
+            b.bits >>= used;
+            b.counted -= used;
+            topUp(b);
+            head = heads[b.bits & 0xFF];
+            continue;
+        }
+        const uint32_t length = static_cast<uint32_t>(head >> 32) +
+                                lowBits(b.bits >> ((head >> 20) & 15), static_cast<int>((head >> 16) & 15));
+        if (length == kEndOfStreamLength) break;
+        // The shifts take their counts straight from the entries' low six
+        // bits, the processor's own masking: no step between a load and the
+        // shift it feeds.
+        const uint64_t fromDistance = b.bits >> (head & 63);
+        const uint32_t distanceCode = kDclDistanceCodes[fromDistance & 0xFF];
+        // The bits besides the distance code go first, beside the load of its
+        // row; then the code's own, as the row gives them.
+        const uint64_t rest = b.bits >> ((head >> 8) & 63);
+        const uint32_t low = (head >> 24) & 0xFF;
+        const uint32_t distance =
+            ((distanceCode >> 16 << low) | lowBits(fromDistance >> (distanceCode & 63), static_cast<int>(low))) + 1;
+        const uint64_t behind = static_cast<uint64_t>(cursor - historyStart);
+        const bool overWords = length <= 16 && distance >= length && uint64_t{distance} + 16 <= behind + length;
+        if (!overWords && distance > behind) break;
+        b.bits = rest >> (distanceCode & 63);
+        b.counted -= static_cast<uint32_t>((head >> 8) & 63) + ((distanceCode >> 8) & 63);
+        head = heads[b.bits & 0xFF];
+        topUp(b);
+        if (overWords)
+            copyOverWords(cursor, distance, length);
+        else
+            copyBack(cursor, distance, length);
+        cursor += length;
+    }
+    state.bitPosition = static_cast<uint64_t>(b.next - start) * 8 - b.counted;
+}
+
 // Decodes the items; the loop takes one window per item (a copy needs at
 // most 1 + 7 + 8 + 8 + 25 = 49 bits, within the 57 a window holds). A
 // streaming run also pauses before an item that may need bits not yet
@@ -145,6 +258,12 @@ void explodeItems(DclState& caller, DclRun& run) {
     const uint64_t pauseBits = run.pauseBits;
     const uint8_t* const pauseCursor = run.pauseCursor;
     uint8_t* cursor = run.cursor;
+    if constexpr (std::is_same_v<Walks, IndexWalks>) {
+        if (literalMode == 0)
+            explodeFast<true, Streaming>(state, run, cursor);
+        else
+            explodeFast<false, Streaming>(state, run, cursor);
+    }
     // The next item's first kHeadBits or more, from what is left of the
     // last window where it holds them (always after a copy): the flag and
     // the length code are read while the next window is still being loaded.
@@ -286,6 +405,14 @@ template <bool Streaming>
 PLOXEN_AVX512 __attribute__((flatten)) void explodeAvx512(DclState& state, DclRun& run) {
     explodeItems<Avx512Walks, Streaming>(state, run);
 }
+
+// The index form once more, for processors with AVX2 and BMI2: the bit
+// buffer's shifts and masks with a count in any register (shrx, bzhi), and
+// the copies' vector moves in three-operand form.
+template <bool Streaming>
+__attribute__((target("avx2,bmi,bmi2"), flatten)) void explodeIndexAvx2(DclState& state, DclRun& run) {
+    explodeItems<IndexWalks, Streaming>(state, run);
+}
 #endif
 
 template <bool Streaming>
@@ -294,6 +421,7 @@ DclItemLoop itemLoop(DclWalk walk) {
 #if defined(PLOXEN_WALK_X86)
     case DclWalk::Avx2: return explodeAvx2<Streaming>;
     case DclWalk::Avx512: return explodeAvx512<Streaming>;
+    case DclWalk::IndexAvx2: return explodeIndexAvx2<Streaming>;
 #elif defined(PLOXEN_WALK_NEON)
     case DclWalk::Neon: return explodeItems<NeonWalks, Streaming>;
 #endif
@@ -348,6 +476,7 @@ const char* dclWalkName(DclWalk walk) {
     case DclWalk::Avx512: return "avx512";
     case DclWalk::Neon: return "neon";
     case DclWalk::Index: return "index";
+    case DclWalk::IndexAvx2: return "index-avx2";
     default: return "one-by-one";
     }
 }
@@ -359,6 +488,7 @@ bool dclWalkAvailable(DclWalk walk) {
 #if defined(PLOXEN_WALK_X86)
     case DclWalk::Avx2: return __builtin_cpu_supports("avx2");
     case DclWalk::Avx512: return __builtin_cpu_supports("avx512f");
+    case DclWalk::IndexAvx2: return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
 #elif defined(PLOXEN_WALK_NEON)
     case DclWalk::Neon: return true;
 #endif
@@ -366,7 +496,10 @@ bool dclWalkAvailable(DclWalk walk) {
     }
 }
 
-DclWalk dclBestWalk() { return DclWalk::Index; }
+DclWalk dclBestWalk() {
+    static const DclWalk best = dclWalkAvailable(DclWalk::IndexAvx2) ? DclWalk::IndexAvx2 : DclWalk::Index;
+    return best;
+}
 
 bool dclRowsAheadFit(DclCodeTable table, int rowsAhead) {
     if (rowsAhead <= 8) return true;  // one step of eight rows: the padding covers it
@@ -386,7 +519,8 @@ const DclCodeEntry* dclMatchWith(DclWalk walk, DclCodeTable table, uint32_t peek
 #elif defined(PLOXEN_WALK_NEON)
     case DclWalk::Neon: return NeonWalks::match(table, peek, rowsAhead);
 #endif
-    case DclWalk::Index: return matchByIndex(table, peek);
+    case DclWalk::Index:
+    case DclWalk::IndexAvx2: return matchByIndex(table, peek);
     default: return dclMatchOneByOne(table, peek);
     }
 }

@@ -27,16 +27,20 @@ enum class DclWalk : uint8_t {
     Avx512,    // x86-64 with AVX-512F
     Neon,      // ARM64
     Index,     // any processor: the index tables, no walk
+    IndexAvx2, // the same, built for x86-64 with AVX2 and BMI2
 };
 
-constexpr DclWalk kDclWalks[] = {DclWalk::OneByOne, DclWalk::Avx2, DclWalk::Avx512, DclWalk::Neon, DclWalk::Index};
+constexpr DclWalk kDclWalks[] = {DclWalk::OneByOne, DclWalk::Avx2,  DclWalk::Avx512,
+                                 DclWalk::Neon,     DclWalk::Index, DclWalk::IndexAvx2};
 
 const char* dclWalkName(DclWalk walk);
 
 // Whether this build and this processor can run the walk.
 bool dclWalkAvailable(DclWalk walk);
 
-// The fastest form available, chosen once per process: the index.
+// The fastest form available: the index, built for AVX2 and BMI2 where the
+// processor has them. A caller forces the portable build by asking for
+// DclWalk::Index by name.
 DclWalk dclBestWalk();
 
 const DclCodeEntry* dclMatchOneByOne(DclCodeTable table, uint32_t peek);
