@@ -8,11 +8,11 @@
 // table, bits 8-15 the code length (0 when no row matches the peek), bits
 // 16-31 the row's value. The length and distance codes (at most 7 and 8
 // bits) have one such entry per peek. The literal codes run to 13 bits:
-// their table has an entry of 16 bits per 13-bit peek (the value, then the
-// code length), 16 KiB in all, so that a long code costs one load as a
-// short one does; the entries the decoder takes from it leave the row out
-// (0), and the few callers that need the row find it by the value (each
-// byte value has one literal row).
+// their table has an entry of 16 bits per 13-bit peek (the bits the
+// literal takes with its flag, then the value), 16 KiB in all, so that a
+// long code costs one load as a short one does; the entries the decoder
+// takes from it leave the row out (0), and the few callers that need the row
+// find it by the value (each byte value has one literal row).
 // The index forms of the decoder use these; the walks stay as the reference.
 #pragma once
 
@@ -58,7 +58,7 @@ constexpr uint32_t dclIndexedValue(uint32_t entry) { return entry >> 16; }
 // The entry for a 13-bit literal peek, its row left out.
 inline uint32_t dclIndexLiteral(uint32_t peek) {
     const uint32_t entry = kDclLiteralIndex[peek & ((1u << kDclLiteralPeek) - 1)];
-    return (entry & 0xFF) << 16 | (entry & 0xFF00);
+    return (entry >> 8) << 16 | ((entry & 0xFF) - 1) << 8;
 }
 
 inline uint32_t dclIndexLength(uint32_t peek) { return kDclLengthIndex[peek & ((1u << kDclLengthPeek) - 1)]; }

@@ -132,14 +132,14 @@ constexpr std::array<uint32_t, (1u << PeekBits)> buildIndex(const std::array<Dcl
     return index;
 }
 
-// Every 13-bit literal peek: the value of the row whose code its low bits
-// are, and the code's length.
+// Every 13-bit literal peek: the bits the literal takes with its flag, and
+// the value of the row whose code the peek's low bits are.
 constexpr std::array<uint16_t, 1u << kDclLiteralPeek> buildLiteralIndex() {
     std::array<uint16_t, 1u << kDclLiteralPeek> index{};
     const auto& rows = kLiteralRowsBuilt;
     for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row)
         for (uint32_t peek = rows[row].code; peek < index.size(); peek += 1u << rows[row].codeLength)
-            index[peek] = static_cast<uint16_t>(rows[row].value | rows[row].codeLength << 8);
+            index[peek] = static_cast<uint16_t>((1 + rows[row].codeLength) | rows[row].value << 8);
     return index;
 }
 
@@ -204,7 +204,7 @@ alignas(64) const std::array<std::array<uint64_t, 256>, 3> kDclCopyHeads = {
     buildCopyHeads(4), buildCopyHeads(5), buildCopyHeads(6)};
 alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceCodes = buildDistanceCodes();
 
-static_assert(everyPeekCoded(buildLiteralIndex(), 0xFF00));
+static_assert(everyPeekCoded(buildLiteralIndex(), 0xFF));
 static_assert(everyPeekCoded(buildIndex<kDclLengthPeek>(kLengthRowsBuilt), 0xFF00));
 static_assert(everyPeekCoded(buildIndex<kDclDistancePeek>(kDistanceRowsBuilt), 0xFF00));
 static_assert(everyPeekCoded(buildDistanceCodes(), 0x3F));

@@ -166,6 +166,32 @@ inline void topUp(FastBits& b) {
     b.counted |= 56;
 }
 
+// A run of plain literals, at most six, with at least 8 bytes of history
+// before the cursor and 56 counted bits. Plain literals take 9 bits each: the
+// flags of the next six lie at every ninth bit, and the run is as long as
+// the zeros among them before the first copy's flag (a mark at bit 54 ends
+// it at six). Its bytes go out as one 8-byte store that ends on the run's
+// last byte, the bytes before the run written back with the values they
+// hold, so that no branch waits on where the run ends.
+inline void plainRun(FastBits& b, uint8_t*& cursor) {
+    constexpr uint64_t kFlags = 0x0000201008040201;
+    const uint64_t flags = (b.bits & kFlags) | uint64_t{1} << 54;
+    const uint32_t run = (static_cast<uint32_t>(std::countr_zero(flags)) * 57) >> 9;
+    uint64_t literals = 0;
+    for (int j = 0; j < 6; ++j) literals |= ((b.bits >> (9 * j + 1)) & 0xFF) << (8 * j);
+    uint8_t* const to = cursor + run - 8;
+    uint64_t word;
+    std::memcpy(&word, to, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    const uint32_t before = 64 - 8 * run;
+    word = (word & ~(~uint64_t{0} << before)) | literals << before;
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(to, &word, 8);
+    cursor += run;
+    b.bits >>= 9 * run;
+    b.counted -= 9 * run;
+}
+
 constexpr uint32_t kLongestCopy = 518;
 
 template <bool PlainLiterals, bool Streaming>
@@ -173,7 +199,8 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     const int32_t dictionaryBits = run.dictionaryBits;
     if (dictionaryBits < kDclFastDictionaryFirst || dictionaryBits > kDclFastDictionaryLast) return;
     const uint64_t* const heads = kDclCopyHeads[static_cast<size_t>(dictionaryBits - kDclFastDictionaryFirst)].data();
-    // A pass tops up once, at most 7 bytes past where `next` was checked.
+    // Each pass tops up once (the first twice), its load at most 7 bytes
+    // past where `next` was checked: 16 bytes of the stream lie ahead.
     uint64_t fastBytes = state.streamSize >= 16 ? state.streamSize - 15 : 0;
     if constexpr (Streaming) fastBytes = std::min(fastBytes, run.pauseBits / 8);
     const uint8_t* const start = state.streamStart;
@@ -186,27 +213,37 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     const uint8_t* const historyStart = run.historyStart;
     // The bits a literal may take, the flag with it.
     constexpr uint32_t kLiteralBits = PlainLiterals ? 1 + 8 : 1 + kDclLiteralPeek;
+    // A stream resumed mid-byte: its first bits go, and a second top-up
+    // brings the counted bits back to 56 or more.
     topUp(b);
     b.bits >>= state.bitPosition & 7;
     b.counted -= static_cast<uint32_t>(state.bitPosition & 7);
+    topUp(b);
     uint64_t head = heads[b.bits & 0xFF];
     while (b.next < fastEnd && cursor <= fastCursorEnd) {
         if ((b.bits & 1) == 0) {
             // Literals while no copy comes and the counted bits hold another:
             // at most 7, well within the room kept.
-            uint32_t used = 0;
+            if (PlainLiterals && cursor - historyStart >= 8) {
+                plainRun(b, cursor);
+                topUp(b);
+                head = heads[b.bits & 0xFF];
+                continue;
+            }
+            // The buffer shifts by each literal's bits, a count the index
+            // entry holds in its low byte.
             do {
+                uint32_t taken = 1 + 8;
                 if constexpr (PlainLiterals) {
-                    *cursor++ = static_cast<uint8_t>(b.bits >> (used + 1));
-                    used += 1 + 8;
+                    *cursor++ = static_cast<uint8_t>(b.bits >> 1);
                 } else {
-                    const uint32_t entry = kDclLiteralIndex[lowBits(b.bits >> (used + 1), kDclLiteralPeek)];
-                    *cursor++ = static_cast<uint8_t>(entry);
-                    used += 1 + (entry >> 8);
+                    const uint32_t entry = kDclLiteralIndex[lowBits(b.bits >> 1, kDclLiteralPeek)];
+                    *cursor++ = static_cast<uint8_t>(entry >> 8);
+                    taken = entry & 0xFF;
                 }
-            } while (b.counted - used >= kLiteralBits && ((b.bits >> used) & 1) == 0);
-            b.bits >>= used;
-            b.counted -= used;
+                b.bits >>= taken;
+                b.counted -= taken;
+            } while (b.counted >= kLiteralBits && (b.bits & 1) == 0);
             topUp(b);
             head = heads[b.bits & 0xFF];
             continue;
@@ -224,7 +261,7 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
         const uint64_t rest = b.bits >> ((head >> 8) & 63);
         const uint32_t low = (head >> 24) & 0xFF;
         const uint32_t distance =
-            ((distanceCode >> 16 << low) | lowBits(fromDistance >> (distanceCode & 63), static_cast<int>(low))) + 1;
+            ((distanceCode >> 16 << low) | lowBits(fromDistance >> ((distanceCode >> 8) & 63), static_cast<int>(low))) + 1;
         const uint64_t behind = static_cast<uint64_t>(cursor - historyStart);
         const bool overWords = length <= 16 && distance >= length && uint64_t{distance} + 16 <= behind + length;
         if (!overWords && distance > behind) break;
