@@ -323,7 +323,8 @@ TEST(Dcl, EveryFormAgreesWithTheWalkWhereItStopsMidStream) {
             std::mt19937 random(static_cast<uint32_t>(k * 2 + coded));
             for (int round = 0; round < 20; ++round) {
                 std::vector<uint8_t> damaged = packed;
-                for (int flip = 0; flip < 3; ++flip) damaged[2 + random() % (damaged.size() - 2)] ^= 1u << (random() % 8);
+                for (int flip = 0; flip < 3; ++flip)
+                    damaged[2 + random() % (damaged.size() - 2)] ^= static_cast<uint8_t>(1u << (random() % 8));
                 cases.push_back({name + " damaged, round " + std::to_string(round), damaged, data.size()});
             }
         }

@@ -222,16 +222,16 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     uint64_t head = heads[b.bits & 0xFF];
     while (b.next < fastEnd && cursor <= fastCursorEnd) {
         if ((b.bits & 1) == 0) {
-            // Literals while no copy comes and the counted bits hold another:
-            // at most 7, well within the room kept.
             if (PlainLiterals && cursor - historyStart >= 8) {
                 plainRun(b, cursor);
                 topUp(b);
                 head = heads[b.bits & 0xFF];
                 continue;
             }
-            // The buffer shifts by each literal's bits, a count the index
-            // entry holds in its low byte.
+            // Literals while no copy comes and the counted bits hold another
+            // (at most 7, well within the room kept). The buffer shifts by
+            // each literal's bits, a count a coded literal's entry holds in
+            // its low byte.
             do {
                 uint32_t taken = 1 + 8;
                 if constexpr (PlainLiterals) {
@@ -260,8 +260,8 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
         // row; then the code's own, as the row gives them.
         const uint64_t rest = b.bits >> ((head >> 8) & 63);
         const uint32_t low = (head >> 24) & 0xFF;
-        const uint32_t distance =
-            ((distanceCode >> 16 << low) | lowBits(fromDistance >> ((distanceCode >> 8) & 63), static_cast<int>(low))) + 1;
+        const uint32_t lowPart = lowBits(fromDistance >> ((distanceCode >> 8) & 63), static_cast<int>(low));
+        const uint32_t distance = ((distanceCode >> 16 << low) | lowPart) + 1;
         const uint64_t behind = static_cast<uint64_t>(cursor - historyStart);
         const bool overWords = length <= 16 && distance >= length && uint64_t{distance} + 16 <= behind + length;
         if (!overWords && distance > behind) break;
