@@ -7,6 +7,7 @@
 #include <set>
 
 #include "unpack/dcl.h"
+#include "common/dcl_index.h"
 #include "common/dcl_tables.h"
 #include "unpack/dcl_walk.h"
 
@@ -96,6 +97,47 @@ TEST(DclTables, EveryWalkFindsTheSameRowAsTheOneByOneWalk) {
         }
     }
     std::printf("walks compared: %d, best: %s\n", formsRun, dclWalkName(dclBestWalk()));
+}
+
+// The fast loop's own tables, peek by peek against the one-by-one walk: a
+// copy's head for each dictionary size (its fields as the length row and
+// the low bit count make them) and the distance codes.
+TEST(DclTables, TheFastLoopsTablesAgreeWithTheWalk) {
+    for (int k = kDclFastDictionaryFirst; k <= kDclFastDictionaryLast; ++k) {
+        SCOPED_TRACE(k);
+        const auto& heads = kDclCopyHeads[static_cast<size_t>(k - kDclFastDictionaryFirst)];
+        for (uint32_t peek = 0; peek < 256; ++peek) {
+            if ((peek & 1) == 0) {
+                EXPECT_EQ(heads[peek], 0u) << "a literal's flag, peek " << peek;
+                continue;
+            }
+            const DclCodeEntry* row = dclMatchOneByOne(dclLengthTable(), peek >> 1);
+            ASSERT_NE(row, nullptr);
+            const uint64_t head = heads[peek];
+            const uint32_t extraStart = 1 + row->codeLength;
+            const uint32_t extra = static_cast<uint32_t>(dclExtraBits(row->value));
+            const uint32_t low = dclBaseLength(row->value) == 2 ? 2 : static_cast<uint32_t>(k);
+            EXPECT_EQ(head & 63, extraStart + extra) << "peek " << peek;
+            EXPECT_EQ((head >> 8) & 63, extraStart + extra + low) << "peek " << peek;
+            EXPECT_EQ((head >> 16) & 15, extra) << "peek " << peek;
+            EXPECT_EQ((head >> 20) & 15, extraStart) << "peek " << peek;
+            EXPECT_EQ((head >> 24) & 0xFF, low) << "peek " << peek;
+            EXPECT_EQ(head >> 32, dclBaseLength(row->value)) << "peek " << peek;
+        }
+    }
+    for (uint32_t peek = 0; peek < (1u << kDclDistancePeek); ++peek) {
+        const DclCodeEntry* row = dclMatchOneByOne(dclDistanceTable(), peek);
+        ASSERT_NE(row, nullptr);
+        const uint32_t code = kDclDistanceCodes[peek];
+        EXPECT_EQ(code & 63, row->codeLength) << "peek " << peek;
+        EXPECT_EQ((code >> 8) & 63, row->codeLength) << "peek " << peek;
+        EXPECT_EQ(code >> 16, row->value) << "peek " << peek;
+    }
+    for (uint32_t peek = 0; peek < (1u << kDclLiteralPeek); ++peek) {
+        const DclCodeEntry* row = dclMatchOneByOne(dclLiteralTable(), peek);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(kDclLiteralIndex[peek], (1 + row->codeLength) | row->value << 8) << "peek " << peek;
+    }
 }
 
 TEST(DclTables, AWalkEndsAtTheTerminatorOfAnIncompleteTable) {

@@ -115,32 +115,31 @@ static_assert(kLiteralRowsBuilt[0].value == 0x20 && kLiteralRowsBuilt[0].code ==
 
 namespace {
 
-template <std::size_t Rows>
-constexpr uint32_t indexEntry(const std::array<DclCodeEntry, Rows>& rows, std::size_t row) {
-    return static_cast<uint32_t>(row) | uint32_t{rows[row].codeLength} << 8 | uint32_t{rows[row].value} << 16;
+// One entry per peek of `Peeks` values: for each row, every peek whose low
+// bits are the row's code gets the entry `entryOf` makes of that row.
+template <typename Entry, std::size_t Peeks, std::size_t Rows, typename EntryOf>
+constexpr std::array<Entry, Peeks> byCode(const std::array<DclCodeEntry, Rows>& rows, EntryOf entryOf) {
+    std::array<Entry, Peeks> index{};
+    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row)
+        for (uint32_t peek = rows[row].code; peek < Peeks; peek += 1u << rows[row].codeLength)
+            index[peek] = entryOf(rows[row], row);
+    return index;
 }
 
-// One entry per peek of `PeekBits` bits: the row whose code the peek's low
-// bits equal, or 0.
+// The row itself, packed as dcl_index.h says (0 where no row matches).
 template <int PeekBits, std::size_t Rows>
 constexpr std::array<uint32_t, (1u << PeekBits)> buildIndex(const std::array<DclCodeEntry, Rows>& rows) {
-    std::array<uint32_t, (1u << PeekBits)> index{};
-    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row) {
-        const uint32_t step = 1u << rows[row].codeLength;
-        for (uint32_t peek = rows[row].code; peek < index.size(); peek += step) index[peek] = indexEntry(rows, row);
-    }
-    return index;
+    return byCode<uint32_t, (1u << PeekBits)>(rows, [](const DclCodeEntry& r, std::size_t row) {
+        return static_cast<uint32_t>(row) | uint32_t{r.codeLength} << 8 | uint32_t{r.value} << 16;
+    });
 }
 
 // Every 13-bit literal peek: the bits the literal takes with its flag, and
 // the value of the row whose code the peek's low bits are.
 constexpr std::array<uint16_t, 1u << kDclLiteralPeek> buildLiteralIndex() {
-    std::array<uint16_t, 1u << kDclLiteralPeek> index{};
-    const auto& rows = kLiteralRowsBuilt;
-    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row)
-        for (uint32_t peek = rows[row].code; peek < index.size(); peek += 1u << rows[row].codeLength)
-            index[peek] = static_cast<uint16_t>((1 + rows[row].codeLength) | rows[row].value << 8);
-    return index;
+    return byCode<uint16_t, (1u << kDclLiteralPeek)>(kLiteralRowsBuilt, [](const DclCodeEntry& r, std::size_t) {
+        return static_cast<uint16_t>((1 + r.codeLength) | r.value << 8);
+    });
 }
 
 constexpr std::array<uint8_t, 256> buildLiteralRows() {
@@ -151,30 +150,26 @@ constexpr std::array<uint8_t, 256> buildLiteralRows() {
 }
 
 constexpr std::array<uint64_t, 256> buildCopyHeads(uint32_t dictionaryBits) {
-    std::array<uint64_t, 256> heads{};
-    const auto& rows = kLengthRowsBuilt;
-    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row) {
-        const uint32_t extraStart = 1 + uint32_t{rows[row].codeLength};
-        const uint32_t extra = static_cast<uint32_t>(dclExtraBits(rows[row].value));
-        const uint32_t base = dclBaseLength(rows[row].value);
+    const auto headOf = [dictionaryBits](const DclCodeEntry& r, std::size_t) {
+        const uint32_t extraStart = 1 + uint32_t{r.codeLength};
+        const uint32_t extra = static_cast<uint32_t>(dclExtraBits(r.value));
+        const uint32_t base = dclBaseLength(r.value);
         const uint32_t low = base == 2 ? 2 : dictionaryBits;
         const uint32_t distanceStart = extraStart + extra;
-        const uint64_t head = distanceStart | (distanceStart + low) << 8 | extra << 16 | extraStart << 20 |
-                              low << 24 | uint64_t{base} << 32;
-        // The flag (1) in bit 0, the length code above it.
-        for (uint32_t peek = rows[row].code; peek < 128; peek += 1u << rows[row].codeLength)
-            heads[peek << 1 | 1] = head;
-    }
+        return distanceStart | (distanceStart + low) << 8 | extra << 16 | extraStart << 20 | low << 24 |
+               uint64_t{base} << 32;
+    };
+    const auto byLengthCode = byCode<uint64_t, (1u << kDclLengthPeek)>(kLengthRowsBuilt, headOf);
+    // The flag (1) in bit 0, the length code above it.
+    std::array<uint64_t, 256> heads{};
+    for (uint32_t peek = 0; peek < byLengthCode.size(); ++peek) heads[peek << 1 | 1] = byLengthCode[peek];
     return heads;
 }
 
 constexpr std::array<uint32_t, 1u << kDclDistancePeek> buildDistanceCodes() {
-    std::array<uint32_t, 1u << kDclDistancePeek> codes{};
-    const auto& rows = kDistanceRowsBuilt;
-    for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row)
-        for (uint32_t peek = rows[row].code; peek < codes.size(); peek += 1u << rows[row].codeLength)
-            codes[peek] = uint32_t{rows[row].codeLength} * 0x101 | uint32_t{rows[row].value} << 16;
-    return codes;
+    return byCode<uint32_t, (1u << kDclDistancePeek)>(kDistanceRowsBuilt, [](const DclCodeEntry& r, std::size_t) {
+        return uint32_t{r.codeLength} * 0x101 | uint32_t{r.value} << 16;
+    });
 }
 
 // Every peek has its entry: each of the three codes is complete, so a
