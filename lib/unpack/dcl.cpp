@@ -147,10 +147,10 @@ constexpr int kLiteralsRoom = kLiteralsWithin / 2 + 1;
 // index tables are built), so no code here can be unknown. The loop carries
 // out what needs no bound checked beyond its own: literals, and a copy whose
 // source lies in the history (the room kept holds the longest copy). Anything
-// else (the end marker, a copy reaching back too far, a dictionary size with
-// no usable low bits) is left, unread, to the careful loop after it, as is
-// every item within 16 bytes of the stream's end, within the room of the
-// output's end, or past a streaming run's pause.
+// else (the end marker, a copy reaching back too far) is left, unread, to
+// the careful loop after it, as is every item within 16 bytes of the
+// stream's end, within the room of the output's end, or past a streaming
+// run's pause, and every stream whose dictionary size is not 4, 5 or 6.
 struct FastBits {
     uint64_t bits;
     uint32_t counted;
