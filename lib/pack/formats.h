@@ -51,6 +51,12 @@ struct DclFormat {
         const int low = length == 2 ? 2 : dictionaryBits;
         return book->lengthCost[length] + book->distance[(distance - 1) >> low].length + static_cast<uint32_t>(low);
     }
+    // A copy of 3 bytes or more costs its length's bits plus its distance's,
+    // which the optimal parse prices once for all the lengths it tries.
+    uint32_t lengthCost(uint32_t length) const { return book->lengthCost[length]; }
+    uint32_t distanceCost(uint32_t distance) const {
+        return book->distance[(distance - 1) >> dictionaryBits].length + static_cast<uint32_t>(dictionaryBits);
+    }
     void header() {
         sink.put(coded ? 1 : 0, 8);
         sink.put(static_cast<uint32_t>(dictionaryBits), 8);
@@ -91,8 +97,10 @@ struct LzsFormat {
     }
     static uint32_t literalCost(uint8_t) { return 9; }
     static uint32_t copyCost(uint32_t length, uint32_t distance) {
-        return (distance <= 127 ? 9 : 13) + lengthBits(length);
+        return distanceCost(distance) + lengthBits(length);
     }
+    static uint32_t lengthCost(uint32_t length) { return lengthBits(length); }
+    static uint32_t distanceCost(uint32_t distance) { return distance <= 127 ? 9 : 13; }
     void header() {}
     void literal(uint8_t byte) { sink.put(byte, 9); }
     void copy(uint32_t length, uint32_t distance) {

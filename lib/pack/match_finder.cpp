@@ -36,6 +36,14 @@ uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     return n;
 }
 
+bool sameWord(const uint8_t* a, const uint8_t* b) {
+    uint32_t x;
+    uint32_t y;
+    std::memcpy(&x, a, 4);
+    std::memcpy(&y, b, 4);
+    return x == y;
+}
+
 // An entry's distance back from `position`, 0 for none.
 uint64_t distanceTo(uint64_t position, uint32_t entry) {
     return entry == 0 ? 0 : static_cast<uint32_t>(static_cast<uint32_t>(position) + 1 - entry);
@@ -74,7 +82,10 @@ size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t 
         if (distance == 0 || distance > reach || distance > position - window.base) break;
         const uint64_t candidate = position - distance;
         const uint8_t* there = window.at(candidate);
-        if (there[best] == here[best]) {
+        // Only a candidate that agrees up to and with byte `best` can be
+        // longer: the four bytes that end there are compared at once, which
+        // turns most away before their common length is counted.
+        if (best >= 3 ? sameWord(there + best - 3, here + best - 3) : there[best] == here[best]) {
             const uint32_t length = commonLength(there, here, maxLength);
             if (length > best && length >= 3) {
                 best = length;

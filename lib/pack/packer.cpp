@@ -214,8 +214,14 @@ struct Segment {
                 }
                 // A 2-byte copy has the shorter reach.
                 const uint32_t shortest = candidate.distance <= Format::kPairReach ? 2u : 3u;
-                for (uint32_t length = std::max(shortest, shorter + 1); length <= candidate.length; ++length)
-                    relax(k + length, here + format.copyCost(length, candidate.distance), length, candidate.distance);
+                uint32_t length = std::max(shortest, shorter + 1);
+                if (length == 2) {
+                    relax(k + 2, here + format.copyCost(2, candidate.distance), 2, candidate.distance);
+                    length = 3;
+                }
+                const uint32_t far = here + format.distanceCost(candidate.distance);
+                for (; length <= candidate.length; ++length)
+                    relax(k + length, far + format.lengthCost(length), length, candidate.distance);
                 shorter = candidate.length;
             }
         }
