@@ -29,12 +29,25 @@ inline uint32_t readLe32(const uint8_t* p) {
     return readLe24(p) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// The eight bytes at `p`, all of which the caller holds, as a word whose
+// lowest byte is the first; and the same word stored back.
+inline uint64_t loadWordLe(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+inline void storeWordLe(uint8_t* p, uint64_t word) {
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    std::memcpy(p, &word, 8);
+}
+
 // The eight bytes from `index` on as a word whose lowest byte is the first.
 inline uint64_t loadLittleEndian(const uint8_t* start, uint64_t size, uint64_t index) {
     uint64_t word = 0;
     if (index + 8 <= size) {
-        std::memcpy(&word, start + index, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        word = loadWordLe(start + index);
     } else {
         for (uint64_t k = 0; k < 8 && index + k < size; ++k) word |= uint64_t{start[index + k]} << (8 * k);
     }

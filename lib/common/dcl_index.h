@@ -44,7 +44,7 @@ extern const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex;
 // of the distance row, a sum that stays below 64.
 constexpr int kDclFastDictionaryFirst = 4;
 constexpr int kDclFastDictionaryLast = 6;
-extern const std::array<std::array<uint64_t, 256>, 3> kDclCopyHeads;
+extern const std::array<std::array<uint64_t, 256>, kDclFastDictionaryLast - kDclFastDictionaryFirst + 1> kDclCopyHeads;
 
 // The distance codes' index for the fast loop: the code length in bits 0-5,
 // where a shift finds its count, and again in bits 8-13; bits 16-31 the

@@ -195,8 +195,9 @@ const std::array<uint8_t, 256> kDclLiteralRowOfValue = buildLiteralRows();
 alignas(64) const std::array<uint32_t, 1u << kDclLengthPeek> kDclLengthIndex = buildIndex<kDclLengthPeek>(kLengthRowsBuilt);
 alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex =
     buildIndex<kDclDistancePeek>(kDistanceRowsBuilt);
-alignas(64) const std::array<std::array<uint64_t, 256>, 3> kDclCopyHeads = {
-    buildCopyHeads(4), buildCopyHeads(5), buildCopyHeads(6)};
+alignas(64) const std::array<std::array<uint64_t, 256>, kDclFastDictionaryLast - kDclFastDictionaryFirst + 1>
+    kDclCopyHeads = {buildCopyHeads(4), buildCopyHeads(5), buildCopyHeads(6)};
+static_assert(kDclFastDictionaryFirst == 4 && kDclFastDictionaryLast == 6, "one table of heads per size above");
 alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceCodes = buildDistanceCodes();
 
 static_assert(everyPeekCoded(buildLiteralIndex(), 0xFF));

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
-#include <cstring>
 #include <type_traits>
 
 #include "common/buffers.h"
@@ -158,10 +157,7 @@ struct FastBits {
 };
 
 inline void topUp(FastBits& b) {
-    uint64_t word;
-    std::memcpy(&word, b.next, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    b.bits |= word << b.counted;
+    b.bits |= loadWordLe(b.next) << b.counted;
     b.next += (63 - b.counted) >> 3;
     b.counted |= 56;
 }
@@ -180,13 +176,8 @@ inline void plainRun(FastBits& b, uint8_t*& cursor) {
     uint64_t literals = 0;
     for (int j = 0; j < 6; ++j) literals |= ((b.bits >> (9 * j + 1)) & 0xFF) << (8 * j);
     uint8_t* const to = cursor + run - 8;
-    uint64_t word;
-    std::memcpy(&word, to, 8);
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     const uint32_t before = 64 - 8 * run;
-    word = (word & ~(~uint64_t{0} << before)) | literals << before;
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    std::memcpy(to, &word, 8);
+    storeWordLe(to, (loadWordLe(to) & ~(~uint64_t{0} << before)) | literals << before);
     cursor += run;
     b.bits >>= 9 * run;
     b.counted -= 9 * run;
