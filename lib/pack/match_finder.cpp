@@ -2,17 +2,11 @@
 // SPDX-License-Identifier: MIT
 #include "pack/match_finder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace ploxen::core::pack {
 namespace {
-
-uint32_t hash3(const uint8_t* p) {
-    const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
-    return (v * 2654435761u) >> (32 - MatchFinder::kHashBits);
-}
-
-uint32_t pair(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); }
 
 // How many bytes from a and b agree, up to `limit`.
 uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
@@ -51,17 +45,6 @@ uint64_t distanceTo(uint64_t position, uint32_t entry) {
 
 }  // namespace
 
-void insertPosition(MatchFinder& finder, const Window& window, uint64_t position) {
-    if (position + 1 >= window.end) return;
-    const uint8_t* p = window.at(position);
-    const uint32_t entry = static_cast<uint32_t>(position + 1);
-    finder.lastPair[pair(p)] = entry;
-    if (position + 2 >= window.end) return;
-    uint32_t& head = finder.head[hash3(p)];
-    finder.previous[position & (MatchFinder::kRing - 1)] = head;
-    head = entry;
-}
-
 size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
                       uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
                       size_t capacity) {
@@ -69,17 +52,25 @@ size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t 
     const uint8_t* here = window.at(position);
     size_t count = 0;
     uint32_t best = 1;
+    // Distances from 1 to `limit` lie in the window and within reach: one
+    // unsigned compare of distance - 1 tells, and turns 0 (none) away too.
+    const uint64_t held = position - window.base;
     // The nearest earlier pair: no copy of 3 bytes or more can be nearer.
-    if (const uint64_t d = distanceTo(position, finder.lastPair[pair(here)]);
-        d != 0 && d <= pairReach && d <= position - window.base && window.at(position - d)[1] == here[1] &&
-        window.at(position - d)[0] == here[0]) {
-        out[count++] = {2, static_cast<uint32_t>(d)};
-        best = 2;
+    // Its entry is the pair's own, so the bytes agree unless the entry is
+    // stale; they are compared anyway, and the result counted without a
+    // branch of its own.
+    if (const uint64_t d = distanceTo(position, finder.lastPair[pairOf(here)]);
+        d - 1 < std::min<uint64_t>(pairReach, held)) {
+        const bool same = pairOf(window.at(position - d)) == pairOf(here);
+        out[0] = {2, static_cast<uint32_t>(d)};
+        count = same;
+        best = 1 + same;
     }
     if (maxLength < 3 || position + 2 >= window.end) return count;
+    const uint64_t limit = std::min<uint64_t>(reach, held);
     for (uint32_t link = finder.head[hash3(here)]; link != 0 && depth-- > 0 && count < capacity;) {
         const uint64_t distance = distanceTo(position, link);
-        if (distance == 0 || distance > reach || distance > position - window.base) break;
+        if (distance - 1 >= limit) break;
         const uint64_t candidate = position - distance;
         const uint8_t* there = window.at(candidate);
         // Only a candidate that agrees up to and with byte `best` can be

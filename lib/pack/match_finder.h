@@ -49,9 +49,26 @@ inline bool allocateFinder(MatchFinder& finder) {
            finder.lastPair.allocate(size_t{1} << 16);
 }
 
+inline uint32_t hash3(const uint8_t* p) {
+    const uint32_t v = p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+    return (v * 2654435761u) >> (32 - MatchFinder::kHashBits);
+}
+
+inline uint32_t pairOf(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); }
+
 // Adds a position to the tables; its 3-byte hash needs the two bytes after
-// it (a position closer to the end goes into the pair table alone).
-void insertPosition(MatchFinder& finder, const Window& window, uint64_t position);
+// it (a position closer to the end goes into the pair table alone). Called
+// for every position of the input, so inline.
+inline void insertPosition(MatchFinder& finder, const Window& window, uint64_t position) {
+    if (position + 1 >= window.end) return;
+    const uint8_t* p = window.at(position);
+    const uint32_t entry = static_cast<uint32_t>(position + 1);
+    finder.lastPair[pairOf(p)] = entry;
+    if (position + 2 >= window.end) return;
+    uint32_t& head = finder.head[hash3(p)];
+    finder.previous[position & (MatchFinder::kRing - 1)] = head;
+    head = entry;
+}
 
 // Candidates at `position` no longer than `maxLength`: a 2-byte one within
 // `pairReach`, longer ones within `reach`, walking at most `depth` chain

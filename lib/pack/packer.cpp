@@ -68,7 +68,21 @@ constexpr size_t kCapacity = kHistory + 2 * kSegment + 64;
 // literals), so the room below always holds it.
 constexpr size_t kWaitingBeforeSegment = 2 * kSegment;
 constexpr size_t kWaitingRoom = kWaitingBeforeSegment + 2 * kSegment + 64;
-constexpr uint32_t kNoPrice = UINT32_MAX;
+
+// The optimal parse keeps, for each position of a segment, the cheapest way
+// found to reach it as one word: its price in bits above bit 32, then the
+// last step's length (bits 13-28, 1 for a literal) and distance (bits 0-12,
+// 0 for a literal). A cheaper way is then one unsigned comparison, and where
+// two ways cost the same the one with the shorter last step stays.
+constexpr uint64_t kUnreached = UINT64_MAX;
+constexpr uint64_t wayOf(uint32_t price, uint32_t length, uint32_t distance) {
+    return uint64_t{price} << 32 | length << 13 | distance;
+}
+constexpr uint32_t priceOf(uint64_t way) { return static_cast<uint32_t>(way >> 32); }
+constexpr uint32_t stepLengthOf(uint64_t way) { return static_cast<uint32_t>(way >> 13) & 0xFFFF; }
+constexpr uint32_t stepDistanceOf(uint64_t way) { return static_cast<uint32_t>(way) & 0x1FFF; }
+static_assert(stepLengthOf(wayOf(7, 65535, 4096)) == 65535 && stepDistanceOf(wayOf(7, 65535, 4096)) == 4096 &&
+              priceOf(wayOf(7, 65535, 4096)) == 7);
 
 // The best single copy among candidates: the most bits saved over literals.
 struct Choice {
@@ -99,9 +113,7 @@ struct Packer {
 
     // Scratch of one segment.
     Block<uint32_t> literalPrefix;  // kSegment + 1 each
-    Block<uint32_t> price;          // these four for the optimal parse only
-    Block<uint32_t> stepLength;
-    Block<uint32_t> stepDistance;
+    Block<uint64_t> cheapest;       // these two for the optimal parse only
     Block<uint32_t> steps;  // the cheapest path's step ends, from the last back
     Block<pack::Candidate> candidates;
 };
@@ -179,21 +191,17 @@ struct Segment {
     }
 
     void relax(size_t at, uint32_t cost, uint32_t length, uint32_t distance) {
-        if (cost < p.price[at]) {
-            p.price[at] = cost;
-            p.stepLength[at] = length;
-            p.stepDistance[at] = distance;
-        }
+        p.cheapest[at] = std::min(p.cheapest[at], wayOf(cost, length, distance));
     }
 
     void optimal() {
         const size_t n = static_cast<size_t>(end - start);
-        std::fill(p.price.begin(), p.price.begin() + static_cast<long>(n) + 1, kNoPrice);
-        p.price[0] = 0;
+        std::fill(p.cheapest.begin(), p.cheapest.begin() + static_cast<long>(n) + 1, kUnreached);
+        p.cheapest[0] = 0;
         uint64_t searchFrom = start;
         for (uint64_t i = start; i < end; ++i) {
             const size_t k = static_cast<size_t>(i - start);
-            const uint32_t here = p.price[k];
+            const uint32_t here = priceOf(p.cheapest[k]);
             relax(k + 1, here + format.literalCost(byteAt(i)), 1, 0);
             if (i < searchFrom) {
                 insertPosition(p.finder, window, i);
@@ -201,41 +209,45 @@ struct Segment {
             }
             const size_t count = find(i);
             insertPosition(p.finder, window, i);
-            uint32_t shorter = 1;
-            for (size_t c = 0; c < count; ++c) {
-                const Candidate& candidate = p.candidates[c];
-                if (candidate.length >= p.params.nice) {
-                    // Long enough: taken whole, and the positions it covers
-                    // are not searched.
-                    relax(k + candidate.length, here + format.copyCost(candidate.length, candidate.distance),
-                          candidate.length, candidate.distance);
-                    searchFrom = i + candidate.length;
-                    break;
-                }
-                // A 2-byte copy has the shorter reach.
-                const uint32_t shortest = candidate.distance <= Format::kPairReach ? 2u : 3u;
-                uint32_t length = std::max(shortest, shorter + 1);
-                if (length == 2) {
-                    relax(k + 2, here + format.copyCost(2, candidate.distance), 2, candidate.distance);
-                    length = 3;
-                }
-                const uint32_t far = here + format.distanceCost(candidate.distance);
-                for (; length <= candidate.length; ++length)
-                    relax(k + length, far + format.lengthCost(length), length, candidate.distance);
-                shorter = candidate.length;
+            if (count == 0) continue;
+            const Candidate* const found = p.candidates.data();
+            // The longest candidate, when it reaches `nice`, is taken whole
+            // (its shorter lengths are the other candidates'), and the
+            // positions it covers are not searched.
+            size_t priced = count;
+            if (const Candidate& whole = found[count - 1]; whole.length >= p.params.nice) {
+                relax(k + whole.length, here + format.copyCost(whole.length, whole.distance), whole.length,
+                      whole.distance);
+                searchFrom = i + whole.length;
+                priced = count - 1;
+            }
+            if (priced == 0) continue;
+            // A 2-byte copy has the shorter reach, and a cost of its own.
+            if (found[0].distance <= Format::kPairReach)
+                relax(k + 2, here + format.copyCost(2, found[0].distance), 2, found[0].distance);
+            // Then every length from 3 on, at the distance of the nearest
+            // candidate that long. The lengths rise by one and the
+            // candidates' strictly, so the candidate moves on by a compare,
+            // not a branch: one loop, whose end is the only jump it mispredicts.
+            const uint32_t longest = found[priced - 1].length;
+            size_t c = 0;
+            for (uint32_t length = 3; length <= longest; ++length) {
+                c += length > found[c].length;
+                relax(k + length, here + format.distanceCost(found[c].distance) + format.lengthCost(length), length,
+                      found[c].distance);
             }
         }
         // The cheapest path, from the end back, then written in order.
         size_t count = 0;
-        for (size_t k = n; k > 0; k -= p.stepLength[k]) p.steps[count++] = static_cast<uint32_t>(k);
+        for (size_t k = n; k > 0; k -= stepLengthOf(p.cheapest[k])) p.steps[count++] = static_cast<uint32_t>(k);
         uint64_t position = start;
         while (count > 0) {
-            const uint32_t k = p.steps[--count];
-            if (p.stepLength[k] == 1)
+            const uint64_t way = p.cheapest[p.steps[--count]];
+            if (stepLengthOf(way) == 1)
                 format.literal(byteAt(position));
             else
-                format.copy(p.stepLength[k], p.stepDistance[k]);
-            position += p.stepLength[k];
+                format.copy(stepLengthOf(way), stepDistanceOf(way));
+            position += stepLengthOf(way);
         }
     }
 
@@ -378,8 +390,7 @@ Status createPacker(Codec format, const PackOptions& options, PackerHandle& pack
                      p.literalPrefix.allocate(kScratch) && pack::allocateFinder(p.finder) &&
                      p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
     if (allocated && p.params.optimal)
-        allocated = p.price.allocate(kScratch) && p.stepLength.allocate(kScratch) &&
-                    p.stepDistance.allocate(kScratch) && p.steps.allocate(kScratch);
+        allocated = p.cheapest.allocate(kScratch) && p.steps.allocate(kScratch);
     if (!allocated) return Status::NoMemory;
     if (format == Codec::Dcl) {
         p.dcl.book = &pack::dclCodebook();
