@@ -43,50 +43,111 @@ uint64_t distanceTo(uint64_t position, uint32_t entry) {
     return entry == 0 ? 0 : static_cast<uint32_t>(static_cast<uint32_t>(position) + 1 - entry);
 }
 
+// Walks a chain from `link`: chain entries are positions + 1 counted
+// modulo 2^32, so a link's distance is `now` less the link, and its own link
+// sits at the link less one in the ring: each step's load waits on the link
+// alone. Distances from 1 to `limit` lie in the window and within reach;
+// one unsigned compare of distance - 1 tells, and turns 0 (none) away too.
+size_t walkChain(const MatchFinder& finder, const uint8_t* here, uint32_t now, uint32_t link, uint32_t limit,
+                 int depth, size_t capacity, uint32_t maxLength, uint32_t niceLength, uint32_t best, Candidate* out,
+                 size_t count) {
+    // A walk adds at most one candidate a link, so it stops within `capacity`.
+    uint32_t steps = depth > 0 ? static_cast<uint32_t>(depth) : 0;
+    if (capacity <= count + steps) steps = capacity > count ? static_cast<uint32_t>(capacity - count - 1) : 0;
+    const auto next = [&finder](uint32_t from) { return finder.previous[(from - 1) & (MatchFinder::kRing - 1)]; };
+    // Until a copy of 3 bytes is found, a candidate is one whose first
+    // three bytes agree.
+    for (; best < 3 && link != 0 && steps > 0; --steps, link = next(link)) {
+        const uint32_t distance = now - link;
+        if (distance - 1 >= limit) return count;
+        const uint8_t* there = here - distance;
+        if (pairOf(there) != pairOf(here) || there[2] != here[2]) continue;
+        const uint32_t length = commonLength(there, here, maxLength);
+        best = length;
+        out[count++] = {length, distance};
+        if (length >= niceLength || length == maxLength) return count;
+    }
+    // Then only a candidate that agrees up to and with byte `best` can be
+    // longer: the four bytes that end there are compared at once, which
+    // turns most away before their common length is counted.
+    for (; link != 0 && steps > 0; --steps, link = next(link)) {
+        const uint32_t distance = now - link;
+        if (distance - 1 >= limit) break;
+        const uint8_t* there = here - distance;
+        if (!sameWord(there + best - 3, here + best - 3)) continue;
+        const uint32_t length = commonLength(there, here, maxLength);
+        if (length > best) {
+            best = length;
+            out[count++] = {length, distance};
+            if (length >= niceLength || length == maxLength) break;
+        }
+    }
+    return count;
+}
+
+// The search, and with `Insert` the position's entries made beside it, as
+// insertPosition makes them: the hashes and the head's link serve both.
+template <bool Insert, typename Finder>
+size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t maxLength, uint32_t reach,
+              uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out, size_t capacity) {
+    if (position + 1 >= window.end) return 0;
+    const uint8_t* here = window.at(position);
+    const uint32_t now = static_cast<uint32_t>(position) + 1;
+    size_t count = 0;
+    uint32_t best = 1;
+    const uint64_t held = position - window.base;  // the bytes before `here`
+    // The nearest earlier pair: no copy of 3 bytes or more can be nearer.
+    // Its entry is the pair's own, so the bytes agree unless the entry is
+    // stale; they are compared anyway (at `here` itself when out of reach,
+    // where they agree but do not count), and the result is counted without
+    // a branch: whether a pair lies within reach is as hard to foresee as
+    // whether it agrees.
+    const uint32_t pairAt = pairOf(here);
+    // The next position's entries, mostly outside the first-level cache,
+    // are asked for now: its search comes after this one's.
+    if (position + 3 < window.end) {
+        __builtin_prefetch(&finder.head[hash3(here + 1)]);
+        __builtin_prefetch(&finder.lastPair[pairOf(here + 1)]);
+    }
+    if (maxLength >= 2) {
+        const uint64_t d = distanceTo(position, finder.lastPair[pairAt]);
+        const bool near = d - 1 < std::min<uint64_t>(pairReach, held);
+        const uint8_t* there = here - (near ? d : 0);
+        const bool same = near && pairOf(there) == pairOf(here);
+        out[0] = {2, static_cast<uint32_t>(d)};
+        count = same;
+        best = 1 + same;
+    }
+    if constexpr (Insert) finder.lastPair[pairAt] = now;
+    if (position + 2 >= window.end) return count;
+    // The chain's first link is the head's; the position takes the head's
+    // place after its own walk, so that its slot in the ring, which it takes
+    // over from the position `kRing` back, is read first.
+    const uint32_t hash = hash3(here);
+    const uint32_t first = finder.head[hash];
+    if (maxLength >= 3) {
+        const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(reach, held));
+        count = walkChain(finder, here, now, first, limit, depth, capacity, maxLength, niceLength, best, out, count);
+    }
+    if constexpr (Insert) {
+        finder.previous[position & (MatchFinder::kRing - 1)] = first;
+        finder.head[hash] = now;
+    }
+    return count;
+}
+
 }  // namespace
 
 size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
                       uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
                       size_t capacity) {
-    if (maxLength < 2 || position + 1 >= window.end) return 0;
-    const uint8_t* here = window.at(position);
-    size_t count = 0;
-    uint32_t best = 1;
-    // Distances from 1 to `limit` lie in the window and within reach: one
-    // unsigned compare of distance - 1 tells, and turns 0 (none) away too.
-    const uint64_t held = position - window.base;
-    // The nearest earlier pair: no copy of 3 bytes or more can be nearer.
-    // Its entry is the pair's own, so the bytes agree unless the entry is
-    // stale; they are compared anyway, and the result counted without a
-    // branch of its own.
-    if (const uint64_t d = distanceTo(position, finder.lastPair[pairOf(here)]);
-        d - 1 < std::min<uint64_t>(pairReach, held)) {
-        const bool same = pairOf(window.at(position - d)) == pairOf(here);
-        out[0] = {2, static_cast<uint32_t>(d)};
-        count = same;
-        best = 1 + same;
-    }
-    if (maxLength < 3 || position + 2 >= window.end) return count;
-    const uint64_t limit = std::min<uint64_t>(reach, held);
-    for (uint32_t link = finder.head[hash3(here)]; link != 0 && depth-- > 0 && count < capacity;) {
-        const uint64_t distance = distanceTo(position, link);
-        if (distance - 1 >= limit) break;
-        const uint64_t candidate = position - distance;
-        const uint8_t* there = window.at(candidate);
-        // Only a candidate that agrees up to and with byte `best` can be
-        // longer: the four bytes that end there are compared at once, which
-        // turns most away before their common length is counted.
-        if (best >= 3 ? sameWord(there + best - 3, here + best - 3) : there[best] == here[best]) {
-            const uint32_t length = commonLength(there, here, maxLength);
-            if (length > best && length >= 3) {
-                best = length;
-                out[count++] = {length, static_cast<uint32_t>(distance)};
-                if (length >= niceLength || length == maxLength) break;
-            }
-        }
-        link = finder.previous[candidate & (MatchFinder::kRing - 1)];
-    }
-    return count;
+    return search<false>(finder, window, position, maxLength, reach, pairReach, depth, niceLength, out, capacity);
+}
+
+size_t findThenInsert(MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
+                      uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
+                      size_t capacity) {
+    return search<true>(finder, window, position, maxLength, reach, pairReach, depth, niceLength, out, capacity);
 }
 
 }  // namespace ploxen::core::pack

@@ -77,4 +77,10 @@ size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t 
                       uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
                       size_t capacity);
 
+// The same, then the position added to the tables as insertPosition adds
+// it, sharing the lookups.
+size_t findThenInsert(MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
+                      uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
+                      size_t capacity);
+
 }  // namespace ploxen::core::pack

@@ -112,7 +112,7 @@ struct Packer {
     size_t given = 0;       // of those, given to the caller
 
     // Scratch of one segment.
-    Block<uint32_t> literalPrefix;  // kSegment + 1 each
+    Block<uint32_t> literalPrefix;  // kSegment + 1 each; the greedy and lazy parses only
     Block<uint64_t> cheapest;       // these two for the optimal parse only
     Block<uint32_t> steps;  // the cheapest path's step ends, from the last back
     Block<pack::Candidate> candidates;
@@ -144,6 +144,12 @@ struct Segment {
                               p.params.depth, p.params.nice, p.candidates.data(), p.candidates.size());
     }
 
+    size_t findThenIndex(uint64_t position) {
+        const uint32_t maxLength = static_cast<uint32_t>(std::min<uint64_t>(Format::kMaxLength, end - position));
+        return findThenInsert(p.finder, window, position, maxLength, format.reach(), Format::kPairReach,
+                              p.params.depth, p.params.nice, p.candidates.data(), p.candidates.size());
+    }
+
     Choice best(uint64_t position, size_t count) const {
         Choice choice;
         for (size_t c = 0; c < count; ++c) {
@@ -161,6 +167,9 @@ struct Segment {
     }
 
     void greedy() {
+        const size_t n = static_cast<size_t>(end - start);
+        p.literalPrefix[0] = 0;
+        for (size_t k = 0; k < n; ++k) p.literalPrefix[k + 1] = p.literalPrefix[k] + format.literalCost(byteAt(start + k));
         const LevelParams& params = p.params;
         Choice pending;
         bool havePending = false;
@@ -207,8 +216,7 @@ struct Segment {
                 insertPosition(p.finder, window, i);
                 continue;
             }
-            const size_t count = find(i);
-            insertPosition(p.finder, window, i);
+            const size_t count = findThenIndex(i);
             if (count == 0) continue;
             const Candidate* const found = p.candidates.data();
             // The longest candidate, when it reaches `nice`, is taken whole
@@ -252,9 +260,6 @@ struct Segment {
     }
 
     void run() {
-        const size_t n = static_cast<size_t>(end - start);
-        p.literalPrefix[0] = 0;
-        for (size_t k = 0; k < n; ++k) p.literalPrefix[k + 1] = p.literalPrefix[k] + format.literalCost(byteAt(start + k));
         if (p.params.optimal)
             optimal();
         else
@@ -387,10 +392,10 @@ Status createPacker(Codec format, const PackOptions& options, PackerHandle& pack
     p.params = pack::kLevels[options.level];
     constexpr size_t kScratch = pack::kSegment + 1;
     bool allocated = p.data.allocate(pack::kCapacity) && p.out.block.allocate(pack::kWaitingRoom) &&
-                     p.literalPrefix.allocate(kScratch) && pack::allocateFinder(p.finder) &&
-                     p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
-    if (allocated && p.params.optimal)
-        allocated = p.cheapest.allocate(kScratch) && p.steps.allocate(kScratch);
+                     pack::allocateFinder(p.finder) && p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
+    if (allocated)
+        allocated = p.params.optimal ? p.cheapest.allocate(kScratch) && p.steps.allocate(kScratch)
+                                     : p.literalPrefix.allocate(kScratch);
     if (!allocated) return Status::NoMemory;
     if (format == Codec::Dcl) {
         p.dcl.book = &pack::dclCodebook();
