@@ -39,24 +39,28 @@ struct LevelParams {
     bool optimal;
     uint32_t nice;    // a copy this long is taken as it is, without looking further
     uint32_t insertUpTo;  // greedy and lazy: positions inside longer copies are not indexed
+    uint32_t skipFrom;    // optimal: positions inside a copy this long are not searched, but its last one
 };
 
 constexpr LevelParams kLevels[kMaxLevel + 1] = {
-    {0, false, false, 0, 0},         // unused
-    {2, false, false, 24, 16},       // 1: greedy
-    {8, false, false, 96, 64},       // 2: greedy
-    {8, true, false, 96, 128},       // 3: lazy
-    {16, true, false, 64, 65535},    // 4: lazy
-    {64, true, false, 518, 65535},   // 5: lazy
-    {16, false, true, 20, 65535},    // 6: optimal, the default
-    {48, false, true, 20, 65535},    // 7
-    {64, false, true, 258, 65535},   // 8
-    {256, false, true, 518, 65535},  // 9
+    {0, false, false, 0, 0, 0},            // unused
+    {2, false, false, 24, 16, 0},          // 1: greedy
+    {8, false, false, 96, 64, 0},          // 2: greedy
+    {8, true, false, 96, 128, 0},          // 3: lazy
+    {16, true, false, 64, 65535, 0},       // 4: lazy
+    {64, true, false, 518, 65535, 0},      // 5: lazy
+    {32, false, true, 128, 65535, 12},     // 6: optimal, the default
+    {48, false, true, 258, 65535, 20},     // 7
+    {96, false, true, 518, 65535, 48},     // 8
+    {256, false, true, 518, 65535, 65535}, // 9
 };
 // The ladder is set beside gzip's, level for level, in CPU time on the
-// same input (bench/pack_ladder.py): a short `nice` at 6 and 7 leaves the
-// optimal parse fewer lengths to price where a long copy is found, for a
-// stream within 1% of level 9's.
+// same input (bench/pack_ladder.py). From 6 to 8 the optimal parse does not
+// search the positions inside a copy of `skipFrom` bytes or more, save the
+// last: the copy's lengths are all priced, and a copy that starts within it
+// is found from its last byte or its end. That costs less than half a
+// percent of the stream and leaves room for deeper walks; the default's
+// stream stays within 1% of level 9's.
 
 constexpr size_t kHistory = 4096;       // the farthest any copy reaches back
 constexpr size_t kSegment = 64 * 1024;  // parsed at once
@@ -244,6 +248,7 @@ struct Segment {
                 relax(k + length, here + format.distanceCost(found[c].distance) + format.lengthCost(length), length,
                       found[c].distance);
             }
+            if (longest >= p.params.skipFrom) searchFrom = std::max(searchFrom, i + longest - 1);
         }
         // The cheapest path, from the end back, then written in order.
         size_t count = 0;
