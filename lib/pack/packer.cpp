@@ -14,7 +14,8 @@
 //  - optimal (6-9): the cheapest sequence of literals and copies for the
 //    whole segment, in bits of the format's fixed codes, over the
 //    candidates the match finder gives (for each length, the nearest
-//    distance found), with more candidates at each higher level.
+//    distance found), with more candidates at each higher level; below 9
+//    the positions inside a long copy found are not searched again.
 // A copy is only taken when it costs fewer bits than the literals it stands
 // for, so no stream is longer than all its bytes as literals.
 #include <algorithm>
@@ -178,9 +179,14 @@ struct Segment {
         Choice pending;
         bool havePending = false;
         for (uint64_t i = start; i < end;) {
-            Choice here = havePending ? pending : best(i, find(i));
+            Choice here;
+            if (havePending) {
+                here = pending;
+                insertPosition(p.finder, window, i);
+            } else {
+                here = best(i, findThenIndex(i));
+            }
             havePending = false;
-            insertPosition(p.finder, window, i);
             if (here.saving <= 0) {
                 format.literal(byteAt(i));
                 ++i;
