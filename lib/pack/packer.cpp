@@ -213,6 +213,31 @@ struct Segment {
         p.cheapest[at] = std::min(p.cheapest[at], wayOf(cost, length, distance));
     }
 
+    // Every length from 3 to `longest`, at the distance of the nearest
+    // candidate that long. Where the lengths are few, as they mostly are,
+    // one loop runs over them and the candidate moves on by a compare, not
+    // a branch: the loop's end is the only jump it mispredicts. Where they
+    // are many, a loop per candidate prices each length in fewer steps,
+    // its distance's bits counted once.
+    void priceLengths(size_t k, uint32_t here, const Candidate* found, size_t priced, uint32_t longest) {
+        constexpr uint32_t kFewLengths = 24;
+        if (longest <= kFewLengths) {
+            size_t c = 0;
+            for (uint32_t length = 3; length <= longest; ++length) {
+                c += length > found[c].length;
+                relax(k + length, here + format.distanceCost(found[c].distance) + format.lengthCost(length), length,
+                      found[c].distance);
+            }
+            return;
+        }
+        uint32_t length = 3;
+        for (size_t c = 0; c < priced; ++c) {
+            const uint32_t far = here + format.distanceCost(found[c].distance);
+            for (; length <= found[c].length; ++length)
+                relax(k + length, far + format.lengthCost(length), length, found[c].distance);
+        }
+    }
+
     void optimal() {
         const size_t n = static_cast<size_t>(end - start);
         std::fill(p.cheapest.begin(), p.cheapest.begin() + static_cast<long>(n) + 1, kUnreached);
@@ -243,17 +268,8 @@ struct Segment {
             // A 2-byte copy has the shorter reach, and a cost of its own.
             if (found[0].distance <= Format::kPairReach)
                 relax(k + 2, here + format.copyCost(2, found[0].distance), 2, found[0].distance);
-            // Then every length from 3 on, at the distance of the nearest
-            // candidate that long. The lengths rise by one and the
-            // candidates' strictly, so the candidate moves on by a compare,
-            // not a branch: one loop, whose end is the only jump it mispredicts.
             const uint32_t longest = found[priced - 1].length;
-            size_t c = 0;
-            for (uint32_t length = 3; length <= longest; ++length) {
-                c += length > found[c].length;
-                relax(k + length, here + format.distanceCost(found[c].distance) + format.lengthCost(length), length,
-                      found[c].distance);
-            }
+            priceLengths(k, here, found, priced, longest);
             if (longest >= p.params.skipFrom) searchFrom = std::max(searchFrom, i + longest - 1);
         }
         // The cheapest path, from the end back, then written in order.
