@@ -109,7 +109,7 @@ size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t 
         __builtin_prefetch(&finder.head[hash3(here + 1)]);
         __builtin_prefetch(&finder.lastPair[pairOf(here + 1)]);
     }
-    if (maxLength >= 2) {
+    if (maxLength >= 2 && capacity > 0) {
         const uint64_t d = distanceTo(position, finder.lastPair[pairAt]);
         const bool near = d - 1 < std::min<uint64_t>(pairReach, held);
         const uint8_t* there = here - (near ? d : 0);
@@ -120,9 +120,8 @@ size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t 
     }
     if constexpr (Insert) finder.lastPair[pairAt] = now;
     if (position + 2 >= window.end) return count;
-    // The chain's first link is the head's; the position takes the head's
-    // place after its own walk, so that its slot in the ring, which it takes
-    // over from the position `kRing` back, is read first.
+    // The chain's first link is the head's; the position's own entries are
+    // made after its walk, as a search followed by insertPosition makes them.
     const uint32_t hash = hash3(here);
     const uint32_t first = finder.head[hash];
     if (maxLength >= 3) {

@@ -174,7 +174,8 @@ struct Segment {
     void greedy() {
         const size_t n = static_cast<size_t>(end - start);
         p.literalPrefix[0] = 0;
-        for (size_t k = 0; k < n; ++k) p.literalPrefix[k + 1] = p.literalPrefix[k] + format.literalCost(byteAt(start + k));
+        for (size_t k = 0; k < n; ++k)
+            p.literalPrefix[k + 1] = p.literalPrefix[k] + format.literalCost(byteAt(start + k));
         const LevelParams& params = p.params;
         Choice pending;
         bool havePending = false;
