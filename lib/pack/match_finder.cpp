@@ -30,12 +30,10 @@ uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
     return n;
 }
 
-bool sameWord(const uint8_t* a, const uint8_t* b) {
-    uint32_t x;
-    uint32_t y;
-    std::memcpy(&x, a, 4);
-    std::memcpy(&y, b, 4);
-    return x == y;
+uint32_t wordAt(const uint8_t* p) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
 }
 
 // An entry's distance back from `position`, 0 for none.
@@ -43,21 +41,23 @@ uint64_t distanceTo(uint64_t position, uint32_t entry) {
     return entry == 0 ? 0 : static_cast<uint32_t>(static_cast<uint32_t>(position) + 1 - entry);
 }
 
-// Walks a chain from `link`: chain entries are positions + 1 counted
-// modulo 2^32, so a link's distance is `now` less the link, and its own link
-// sits at the link less one in the ring: each step's load waits on the link
-// alone. Distances from 1 to `limit` lie in the window and within reach;
-// one unsigned compare of distance - 1 tells, and turns 0 (none) away too.
+// Walks a chain from `link`: a link's distance is `now` (the position's own
+// chain entry) less the link, and the link names its own slot in the ring,
+// so each step's load waits on the link alone. Distances from 1 to `limit`
+// lie in the window and within reach, which one unsigned compare of
+// distance - 1 tells. An empty entry (0) lies farther back, save just before
+// a multiple of 4 GiB, where it stands for a position in the window as a
+// stale entry does.
 size_t walkChain(const MatchFinder& finder, const uint8_t* here, uint32_t now, uint32_t link, uint32_t limit,
                  int depth, size_t capacity, uint32_t maxLength, uint32_t niceLength, uint32_t best, Candidate* out,
                  size_t count) {
     // A walk adds at most one candidate a link, so it stops within `capacity`.
     uint32_t steps = depth > 0 ? static_cast<uint32_t>(depth) : 0;
     if (capacity <= count + steps) steps = capacity > count ? static_cast<uint32_t>(capacity - count - 1) : 0;
-    const auto next = [&finder](uint32_t from) { return finder.previous[(from - 1) & (MatchFinder::kRing - 1)]; };
+    const auto next = [&finder](uint32_t from) { return finder.previous[from & (MatchFinder::kRing - 1)]; };
     // Until a copy of 3 bytes is found, a candidate is one whose first
     // three bytes agree.
-    for (; best < 3 && link != 0 && steps > 0; --steps, link = next(link)) {
+    for (; best < 3 && steps > 0; --steps, link = next(link)) {
         const uint32_t distance = now - link;
         if (distance - 1 >= limit) return count;
         const uint8_t* there = here - distance;
@@ -70,16 +70,18 @@ size_t walkChain(const MatchFinder& finder, const uint8_t* here, uint32_t now, u
     // Then only a candidate that agrees up to and with byte `best` can be
     // longer: the four bytes that end there are compared at once, which
     // turns most away before their common length is counted.
-    for (; link != 0 && steps > 0; --steps, link = next(link)) {
+    uint32_t ending = wordAt(here + best - 3);
+    for (; steps > 0; --steps, link = next(link)) {
         const uint32_t distance = now - link;
         if (distance - 1 >= limit) break;
         const uint8_t* there = here - distance;
-        if (!sameWord(there + best - 3, here + best - 3)) continue;
+        if (wordAt(there + best - 3) != ending) continue;
         const uint32_t length = commonLength(there, here, maxLength);
         if (length > best) {
             best = length;
             out[count++] = {length, distance};
             if (length >= niceLength || length == maxLength) break;
+            ending = wordAt(here + best - 3);
         }
     }
     return count;
@@ -92,7 +94,6 @@ size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t 
               uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out, size_t capacity) {
     if (position + 1 >= window.end) return 0;
     const uint8_t* here = window.at(position);
-    const uint32_t now = static_cast<uint32_t>(position) + 1;
     size_t count = 0;
     uint32_t best = 1;
     const uint64_t held = position - window.base;  // the bytes before `here`
@@ -118,7 +119,7 @@ size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t 
         count = same;
         best = 1 + same;
     }
-    if constexpr (Insert) finder.lastPair[pairAt] = now;
+    if constexpr (Insert) finder.lastPair[pairAt] = pairEntry(position);
     if (position + 2 >= window.end) return count;
     // The chain's first link is the head's; the position's own entries are
     // made after its walk, as a search followed by insertPosition makes them.
@@ -126,11 +127,12 @@ size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t 
     const uint32_t first = finder.head[hash];
     if (maxLength >= 3) {
         const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(reach, held));
-        count = walkChain(finder, here, now, first, limit, depth, capacity, maxLength, niceLength, best, out, count);
+        count = walkChain(finder, here, chainEntry(position), first, limit, depth, capacity, maxLength, niceLength,
+                          best, out, count);
     }
     if constexpr (Insert) {
         finder.previous[position & (MatchFinder::kRing - 1)] = first;
-        finder.head[hash] = now;
+        finder.head[hash] = chainEntry(position);
     }
     return count;
 }

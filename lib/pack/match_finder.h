@@ -35,13 +35,19 @@ struct Window {
 struct MatchFinder {
     static constexpr int kHashBits = 16;
     static constexpr uint64_t kRing = 8192;  // more than the farthest reach, 4096
-    // Position + 1 in its low 32 bits (0: none). An entry older than 4 GiB
-    // may stand for a nearer position; every candidate's bytes are compared,
-    // so it can only ever give a true copy.
+    // Entries are positions in their low 32 bits, 0 for none: the chains'
+    // (head, previous) are position + kRing, so that an entry is its own
+    // slot in the ring; the pairs' are position + 1. An entry older than
+    // 4 GiB may stand for a nearer position, and the one position every
+    // 4 GiB whose chain entry is 0 ends its chain; every candidate's bytes
+    // are compared, so either can only ever give a true copy or miss one.
     Block<uint32_t> head;      // 1 << kHashBits
     Block<uint32_t> previous;  // kRing
     Block<uint32_t> lastPair;  // 1 << 16
 };
+
+constexpr uint32_t chainEntry(uint64_t position) { return static_cast<uint32_t>(position + MatchFinder::kRing); }
+constexpr uint32_t pairEntry(uint64_t position) { return static_cast<uint32_t>(position + 1); }
 
 // Takes the tables' memory, all zero; false when it is not there.
 inline bool allocateFinder(MatchFinder& finder) {
@@ -62,12 +68,11 @@ inline uint32_t pairOf(const uint8_t* p) { return p[0] | (uint32_t{p[1]} << 8); 
 inline void insertPosition(MatchFinder& finder, const Window& window, uint64_t position) {
     if (position + 1 >= window.end) return;
     const uint8_t* p = window.at(position);
-    const uint32_t entry = static_cast<uint32_t>(position + 1);
-    finder.lastPair[pairOf(p)] = entry;
+    finder.lastPair[pairOf(p)] = pairEntry(position);
     if (position + 2 >= window.end) return;
     uint32_t& head = finder.head[hash3(p)];
     finder.previous[position & (MatchFinder::kRing - 1)] = head;
-    head = entry;
+    head = chainEntry(position);
 }
 
 // Candidates at `position` no longer than `maxLength`: a 2-byte one within
