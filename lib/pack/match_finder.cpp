@@ -36,7 +36,7 @@ uint32_t wordAt(const uint8_t* p) {
     return word;
 }
 
-// An entry's distance back from `position`, 0 for none.
+// A pair entry's distance back from `position`, 0 for none.
 uint64_t distanceTo(uint64_t position, uint32_t entry) {
     return entry == 0 ? 0 : static_cast<uint32_t>(static_cast<uint32_t>(position) + 1 - entry);
 }
@@ -67,6 +67,7 @@ size_t walkChain(const MatchFinder& finder, const uint8_t* here, uint32_t now, u
         out[count++] = {length, distance};
         if (length >= niceLength || length == maxLength) return count;
     }
+    if (best < 3) return count;  // the walk's steps ran out first
     // Then only a candidate that agrees up to and with byte `best` can be
     // longer: the four bytes that end there are compared at once, which
     // turns most away before their common length is counted.
