@@ -7,9 +7,9 @@
 // not cross a segment's end.
 //
 // Parses, by level:
-//  - greedy (1-2): at each position the copy that saves the most bits over
+//  - greedy (1-4): at each position the copy that saves the most bits over
 //    literals, if any saves;
-//  - lazy (3-5): the same, but a literal first when the copy found one
+//  - lazy (5): the same, but a literal first when the copy found one
 //    position on saves more;
 //  - optimal (6-9): the cheapest sequence of literals and copies for the
 //    whole segment, in bits of the format's fixed codes, over the
@@ -39,29 +39,30 @@ struct LevelParams {
     bool lazy;
     bool optimal;
     uint32_t nice;    // a copy this long is taken as it is, without looking further
-    uint32_t insertUpTo;  // greedy and lazy: positions inside longer copies are not indexed
     uint32_t skipFrom;    // optimal: positions inside a copy this long are not searched, but its last one
 };
 
 constexpr LevelParams kLevels[kMaxLevel + 1] = {
-    {0, false, false, 0, 0, 0},            // unused
-    {2, false, false, 24, 16, 0},          // 1: greedy
-    {8, false, false, 96, 64, 0},          // 2: greedy
-    {8, true, false, 96, 128, 0},          // 3: lazy
-    {16, true, false, 64, 65535, 0},       // 4: lazy
-    {64, true, false, 518, 65535, 0},      // 5: lazy
-    {32, false, true, 128, 65535, 12},     // 6: optimal, the default
-    {48, false, true, 258, 65535, 20},     // 7
-    {96, false, true, 518, 65535, 48},     // 8
-    {256, false, true, 518, 65535, 65535}, // 9
+    {0, false, false, 0, 0},            // unused
+    {2, false, false, 24, 0},           // 1: greedy
+    {8, false, false, 96, 0},           // 2: greedy
+    {24, false, false, 96, 0},          // 3: greedy
+    {96, false, false, 258, 0},         // 4: greedy
+    {64, true, false, 518, 0},          // 5: lazy
+    {32, false, true, 128, 12},         // 6: optimal, the default
+    {48, false, true, 258, 20},         // 7
+    {96, false, true, 518, 48},         // 8
+    {256, false, true, 518, 65535},     // 9
 };
 // The ladder is set beside gzip's, level for level, in CPU time on the
-// same input (bench/pack_ladder.py). From 6 to 8 the optimal parse does not
-// search the positions inside a copy of `skipFrom` bytes or more, save the
-// last: the copy's lengths are all priced, and a copy that starts within it
-// is found from its last byte or its end. That costs less than half a
-// percent of the stream and leaves room for deeper walks; the default's
-// stream stays within 1% of level 9's.
+// same input (bench/pack_ladder.py). Levels 1 to 4 differ in how deep they
+// walk: with every position indexed, a deeper greedy walk packs smaller
+// than a look one place on, in less time. From 6 to 8 the optimal parse
+// does not search the positions inside a copy of `skipFrom` bytes or more,
+// save the last: the copy's lengths are all priced, and a copy that starts
+// within it is found from its last byte or its end. That costs less than
+// half a percent of the stream and leaves room for deeper walks; the
+// default's stream stays within 1% of level 9's.
 
 constexpr size_t kHistory = 4096;       // the farthest any copy reaches back
 constexpr size_t kSegment = 64 * 1024;  // parsed at once
@@ -204,8 +205,10 @@ struct Segment {
                 }
             }
             format.copy(here.length, here.distance);
+            // Every position a copy covers is indexed, so that later walks
+            // can find it.
             const uint64_t stop = i + here.length;
-            index(i + 1, here.length <= params.insertUpTo ? stop : std::min(stop, i + 1 + 4));
+            index(i + 1, stop);
             i = stop;
         }
     }
