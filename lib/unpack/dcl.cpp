@@ -253,9 +253,9 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
         const uint32_t low = (head >> 24) & 0xFF;
         const uint32_t lowPart = lowBits(fromDistance >> ((distanceCode >> 8) & 63), static_cast<int>(low));
         const uint32_t distance = ((distanceCode >> 16 << low) | lowPart) + 1;
-        const uint64_t behind = static_cast<uint64_t>(cursor - historyStart);
-        const bool overWords = length <= 16 && distance >= length && uint64_t{distance} + 16 <= behind + length;
-        if (!overWords && distance > behind) break;
+        // The room for the copy is the loop's own bound.
+        const bool overWords = sourceFitsOverWords(cursor, historyStart, distance, length);
+        if (!overWords && distance > static_cast<uint64_t>(cursor - historyStart)) break;
         b.bits = rest >> (distanceCode & 63);
         b.counted -= static_cast<uint32_t>((head >> 8) & 63) + ((distanceCode >> 8) & 63);
         head = heads[b.bits & 0xFF];
