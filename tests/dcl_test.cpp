@@ -320,6 +320,12 @@ TEST(Dcl, EveryFormAgreesWithTheWalkWhereItStopsMidStream) {
                              written(mode, kByte, 300, [](test::DclWriter& w) { w.copy(518, 300); }), 2000});
             cases.push_back({name + " end marker early", written(mode, kByte, 50, [](test::DclWriter& w) { w.end(); }),
                              1000});
+            // Ends just past 4 KiB of output, where the fast loop starts a
+            // new span of the output once the bytes past the cursor are put
+            // back as they were.
+            for (int before = 4080; before <= 4120; before += 2)
+                cases.push_back({name + " end marker after " + std::to_string(before) + " literals",
+                                 written(mode, kByte, before, [](test::DclWriter& w) { w.end(); }), 6000});
             std::mt19937 random(static_cast<uint32_t>(k * 2 + coded));
             for (int round = 0; round < 20; ++round) {
                 std::vector<uint8_t> damaged = packed;

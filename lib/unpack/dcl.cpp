@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <type_traits>
 
 #include "common/buffers.h"
@@ -162,28 +163,81 @@ inline void topUp(FastBits& b) {
     b.counted |= 56;
 }
 
-// A run of plain literals, at most six, with at least 8 bytes of history
-// before the cursor and 56 counted bits. Plain literals take 9 bits each: the
-// flags of the next six lie at every ninth bit, and the run is as long as
-// the zeros among them before the first copy's flag (a mark at bit 54 ends
-// it at six). Its bytes go out as one 8-byte store that ends on the run's
-// last byte, the bytes before the run written back with the values they
-// hold, so that no branch waits on where the run ends.
+// A run of plain literals, at most six, with 56 counted bits. Plain
+// literals take 9 bits each: the flags of the next six lie at every ninth
+// bit, and the run is as long as the zeros among them before the first
+// copy's flag (a mark at bit 54 ends it at six). Its bytes go out as one
+// 8-byte store from the cursor, so that no branch waits on where the run
+// ends; the store's bytes past the run are the next bits' guesses, which
+// what follows writes over or the span's end puts back.
 inline void plainRun(FastBits& b, uint8_t*& cursor) {
     constexpr uint64_t kFlags = 0x0000201008040201;
     const uint64_t flags = (b.bits & kFlags) | uint64_t{1} << 54;
     const uint32_t run = (static_cast<uint32_t>(std::countr_zero(flags)) * 57) >> 9;
     uint64_t literals = 0;
     for (int j = 0; j < 6; ++j) literals |= ((b.bits >> (9 * j + 1)) & 0xFF) << (8 * j);
-    uint8_t* const to = cursor + run - 8;
-    const uint32_t before = 64 - 8 * run;
-    storeWordLe(to, (loadWordLe(to) & ~(~uint64_t{0} << before)) | literals << before);
+    storeWordLe(cursor, literals);
     cursor += run;
     b.bits >>= 9 * run;
     b.counted -= 9 * run;
 }
 
+// The 16 bytes at `from` moved to `to`, loaded before they are stored.
+inline void move16(uint8_t* to, const uint8_t* from) {
+    uint8_t word[16];
+    std::memcpy(word, from, 16);
+    std::memcpy(to, word, 16);
+}
+
+// A copy whose source lies wholly before the cursor (distance >= length) or
+// at least 16 bytes back, in 16-byte moves from its first byte on: the last
+// move runs up to 15 bytes past the copy's end. Each move's source is final
+// bytes, written before it or the caller's: a move past the source's end
+// reads only bytes that land past the copy's.
+inline void copyInMoves(uint8_t* cursor, uint32_t distance, uint32_t length) {
+    const uint8_t* source = cursor - distance;
+    move16(cursor, source);
+    for (uint32_t done = 16; done < length; done += 16) move16(cursor + done, source + done);
+}
+
 constexpr uint32_t kLongestCopy = 518;
+
+// What the fast loop keeps free before the output's end: the longest copy,
+// and the 15 bytes its last move may write past it.
+constexpr uint32_t kFastRoom = kLongestCopy + 16;
+
+// The fast loop writes words past the bytes it produces, which the next
+// items write over. The output's bytes past the cursor must read as the
+// caller left them whenever the loop returns, so the loop runs over spans of
+// the output: before a span it keeps aside the bytes an item starting in it
+// may reach, and after it puts back the 16 bytes from the cursor on, all a
+// word may have left past it. The span's length weighs the copy aside (about
+// an eighth more bytes moved than produced) against the items lost at each
+// restart.
+constexpr uint32_t kFastSpan = 4096;
+
+struct FastSpan {
+    uint8_t* start;
+    uint8_t kept[kFastSpan + kFastRoom];
+};
+
+inline void keepSpan(FastSpan& span, uint8_t* cursor, const uint8_t* outputEnd) {
+    span.start = cursor;
+    std::memcpy(span.kept, cursor, std::min<size_t>(sizeof span.kept, static_cast<size_t>(outputEnd - cursor)));
+}
+
+// The loop keeps kFastRoom bytes free past any item's start and starts no
+// item past the span, so the 16 bytes from the cursor lie in what was kept.
+inline void putBackPastCursor(const FastSpan& span, uint8_t* cursor) {
+    std::memcpy(cursor, span.kept + (cursor - span.start), 16);
+}
+
+// Whether two byte ranges share an address.
+inline bool rangesMeet(const void* a, size_t aSize, const void* b, size_t bSize) {
+    const uintptr_t x = reinterpret_cast<uintptr_t>(a);
+    const uintptr_t y = reinterpret_cast<uintptr_t>(b);
+    return x < y + bSize && y < x + aSize;
+}
 
 template <bool PlainLiterals, bool Streaming>
 inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
@@ -196,11 +250,15 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     if constexpr (Streaming) fastBytes = std::min(fastBytes, run.pauseBits / 8);
     const uint8_t* const start = state.streamStart;
     const uint8_t* const fastEnd = start + fastBytes;
-    if (run.outputEnd - cursor < static_cast<ptrdiff_t>(kLongestCopy)) return;
-    const uint8_t* fastCursorEnd = run.outputEnd - kLongestCopy;
+    if (run.outputEnd - cursor < static_cast<ptrdiff_t>(kFastRoom)) return;
+    const uint8_t* fastCursorEnd = run.outputEnd - kFastRoom;
     if constexpr (Streaming) fastCursorEnd = std::min(fastCursorEnd, run.pauseCursor);
     FastBits b{0, 0, start + (state.bitPosition >> 3)};
     if (b.next >= fastEnd || cursor > fastCursorEnd) return;
+    // Words written past the cursor would change stream bytes not yet read
+    // if the stream lay in the output after it: such a caller gets the
+    // careful loop alone, which writes only what it produces.
+    if (rangesMeet(start, state.streamSize, cursor, static_cast<size_t>(run.outputEnd - cursor))) return;
     const uint8_t* const historyStart = run.historyStart;
     // The bits a literal may take, the flag with it.
     constexpr uint32_t kLiteralBits = PlainLiterals ? 1 + 8 : 1 + kDclLiteralPeek;
@@ -211,60 +269,66 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     b.counted -= static_cast<uint32_t>(state.bitPosition & 7);
     topUp(b);
     uint64_t head = heads[b.bits & 0xFF];
-    while (b.next < fastEnd && cursor <= fastCursorEnd) {
-        if ((b.bits & 1) == 0) {
-            if (PlainLiterals && cursor - historyStart >= 8) {
-                plainRun(b, cursor);
+    FastSpan span;
+    for (bool spanEnded = true; spanEnded;) {
+        keepSpan(span, cursor, run.outputEnd);
+        const uint8_t* const spanEnd = std::min<const uint8_t*>(fastCursorEnd, cursor + kFastSpan);
+        spanEnded = false;
+        for (;;) {
+            if (b.next >= fastEnd) break;
+            if (cursor > spanEnd) {
+                spanEnded = cursor <= fastCursorEnd;
+                break;
+            }
+            if ((b.bits & 1) == 0) {
+                if constexpr (PlainLiterals) {
+                    plainRun(b, cursor);
+                    topUp(b);
+                    head = heads[b.bits & 0xFF];
+                    continue;
+                }
+                // Literals while no copy comes and the counted bits hold
+                // another (at most 7, well within the room kept). The buffer
+                // shifts by each literal's bits, a count a coded literal's
+                // entry holds in its low byte.
+                do {
+                    const uint32_t entry = kDclLiteralIndex[lowBits(b.bits >> 1, kDclLiteralPeek)];
+                    *cursor++ = static_cast<uint8_t>(entry >> 8);
+                    const uint32_t taken = entry & 0xFF;
+                    b.bits >>= taken;
+                    b.counted -= taken;
+                } while (b.counted >= kLiteralBits && (b.bits & 1) == 0);
                 topUp(b);
                 head = heads[b.bits & 0xFF];
                 continue;
             }
-            // Literals while no copy comes and the counted bits hold another
-            // (at most 7, well within the room kept). The buffer shifts by
-            // each literal's bits, a count a coded literal's entry holds in
-            // its low byte.
-            do {
-                uint32_t taken = 1 + 8;
-                if constexpr (PlainLiterals) {
-                    *cursor++ = static_cast<uint8_t>(b.bits >> 1);
-                } else {
-                    const uint32_t entry = kDclLiteralIndex[lowBits(b.bits >> 1, kDclLiteralPeek)];
-                    *cursor++ = static_cast<uint8_t>(entry >> 8);
-                    taken = entry & 0xFF;
-                }
-                b.bits >>= taken;
-                b.counted -= taken;
-            } while (b.counted >= kLiteralBits && (b.bits & 1) == 0);
-            topUp(b);
+            const uint32_t length = static_cast<uint32_t>(head >> 32) +
+                                    lowBits(b.bits >> ((head >> 20) & 15), static_cast<int>((head >> 16) & 15));
+            if (length == kEndOfStreamLength) break;
+            // The shifts take their counts straight from the entries' low six
+            // bits, the processor's own masking: no step between a load and
+            // the shift it feeds.
+            const uint64_t fromDistance = b.bits >> (head & 63);
+            const uint32_t distanceCode = kDclDistanceCodes[fromDistance & 0xFF];
+            // The bits besides the distance code go first, beside the load
+            // of its row; then the code's own, as the row gives them.
+            const uint64_t rest = b.bits >> ((head >> 8) & 63);
+            const uint32_t low = (head >> 24) & 0xFF;
+            const uint32_t lowPart = lowBits(fromDistance >> ((distanceCode >> 8) & 63), static_cast<int>(low));
+            const uint32_t distance = ((distanceCode >> 16 << low) | lowPart) + 1;
+            if (distance > static_cast<uint64_t>(cursor - historyStart)) break;
+            b.bits = rest >> (distanceCode & 63);
+            b.counted -= static_cast<uint32_t>((head >> 8) & 63) + ((distanceCode >> 8) & 63);
             head = heads[b.bits & 0xFF];
-            continue;
+            topUp(b);
+            // The room for the copy is the loop's own bound.
+            if (distance >= std::min(length, 16u))
+                copyInMoves(cursor, distance, length);
+            else
+                copyBack(cursor, distance, length);
+            cursor += length;
         }
-        const uint32_t length = static_cast<uint32_t>(head >> 32) +
-                                lowBits(b.bits >> ((head >> 20) & 15), static_cast<int>((head >> 16) & 15));
-        if (length == kEndOfStreamLength) break;
-        // The shifts take their counts straight from the entries' low six
-        // bits, the processor's own masking: no step between a load and the
-        // shift it feeds.
-        const uint64_t fromDistance = b.bits >> (head & 63);
-        const uint32_t distanceCode = kDclDistanceCodes[fromDistance & 0xFF];
-        // The bits besides the distance code go first, beside the load of its
-        // row; then the code's own, as the row gives them.
-        const uint64_t rest = b.bits >> ((head >> 8) & 63);
-        const uint32_t low = (head >> 24) & 0xFF;
-        const uint32_t lowPart = lowBits(fromDistance >> ((distanceCode >> 8) & 63), static_cast<int>(low));
-        const uint32_t distance = ((distanceCode >> 16 << low) | lowPart) + 1;
-        // The room for the copy is the loop's own bound.
-        const bool overWords = sourceFitsOverWords(cursor, historyStart, distance, length);
-        if (!overWords && distance > static_cast<uint64_t>(cursor - historyStart)) break;
-        b.bits = rest >> (distanceCode & 63);
-        b.counted -= static_cast<uint32_t>((head >> 8) & 63) + ((distanceCode >> 8) & 63);
-        head = heads[b.bits & 0xFF];
-        topUp(b);
-        if (overWords)
-            copyOverWords(cursor, distance, length);
-        else
-            copyBack(cursor, distance, length);
-        cursor += length;
+        putBackPastCursor(span, cursor);
     }
     state.bitPosition = static_cast<uint64_t>(b.next - start) * 8 - b.counted;
 }
