@@ -101,7 +101,8 @@ TEST(DclTables, EveryWalkFindsTheSameRowAsTheOneByOneWalk) {
 
 // The fast loop's own tables, peek by peek against the one-by-one walk: a
 // copy's head for each dictionary size (its fields as the length row and
-// the low bit count make them) and the distance codes.
+// the low bit count make them), the short copies whole, and the distance
+// codes.
 TEST(DclTables, TheFastLoopsTablesAgreeWithTheWalk) {
     for (int k = kDclFastDictionaryFirst; k <= kDclFastDictionaryLast; ++k) {
         SCOPED_TRACE(k);
@@ -117,20 +118,44 @@ TEST(DclTables, TheFastLoopsTablesAgreeWithTheWalk) {
             const uint32_t extraStart = 1 + row->codeLength;
             const uint32_t extra = static_cast<uint32_t>(dclExtraBits(row->value));
             const uint32_t low = dclBaseLength(row->value) == 2 ? 2 : static_cast<uint32_t>(k);
-            EXPECT_EQ(head & 63, extraStart + extra) << "peek " << peek;
-            EXPECT_EQ((head >> 8) & 63, extraStart + extra + low) << "peek " << peek;
-            EXPECT_EQ((head >> 16) & 15, extra) << "peek " << peek;
-            EXPECT_EQ((head >> 20) & 15, extraStart) << "peek " << peek;
-            EXPECT_EQ((head >> 24) & 0xFF, low) << "peek " << peek;
-            EXPECT_EQ(head >> 32, dclBaseLength(row->value)) << "peek " << peek;
+            EXPECT_EQ(head & 0xFF, extraStart + extra) << "peek " << peek;
+            EXPECT_EQ((head >> 8) & 0xFF, extraStart + extra + low) << "peek " << peek;
+            EXPECT_EQ((head >> 16) & 0xFF, extraStart) << "peek " << peek;
+            EXPECT_EQ((head >> 24) & 0xFF, extra) << "peek " << peek;
+            EXPECT_EQ((head >> 32) & 0xFFFF, low) << "peek " << peek;
+            EXPECT_EQ(head >> 48, dclBaseLength(row->value)) << "peek " << peek;
+        }
+    }
+    // A whole copy per 13-bit peek after the flag, where its length code,
+    // extra bits and distance code fit the peek and the length is 16 or less.
+    for (int k = kDclFastDictionaryFirst; k <= kDclFastDictionaryLast; ++k) {
+        SCOPED_TRACE(k);
+        const auto& copies = kDclWholeCopies[static_cast<size_t>(k - kDclFastDictionaryFirst)];
+        for (uint32_t peek = 0; peek < copies.size(); ++peek) {
+            const DclCodeEntry* lengthRow = dclMatchOneByOne(dclLengthTable(), peek);
+            ASSERT_NE(lengthRow, nullptr);
+            const int extra = dclExtraBits(lengthRow->value);
+            const uint32_t length =
+                dclBaseLength(lengthRow->value) + ((peek >> lengthRow->codeLength) & ((1u << extra) - 1));
+            const uint32_t distanceStart = lengthRow->codeLength + static_cast<uint32_t>(extra);
+            const DclCodeEntry* distanceRow = dclMatchOneByOne(dclDistanceTable(), peek >> distanceStart);
+            ASSERT_NE(distanceRow, nullptr);
+            const uint32_t codeBits = distanceStart + distanceRow->codeLength;
+            if (codeBits > 13 || length > 16) {
+                EXPECT_EQ(copies[peek], 0u) << "peek " << peek;
+                continue;
+            }
+            const uint32_t low = length == 2 ? 2 : static_cast<uint32_t>(k);
+            EXPECT_EQ(copies[peek] & 63, 1 + codeBits + low) << "peek " << peek;
+            EXPECT_EQ((copies[peek] >> 6 & 15) + 2, length) << "peek " << peek;
+            EXPECT_EQ(copies[peek] >> 10, distanceRow->value) << "peek " << peek;
         }
     }
     for (uint32_t peek = 0; peek < (1u << kDclDistancePeek); ++peek) {
         const DclCodeEntry* row = dclMatchOneByOne(dclDistanceTable(), peek);
         ASSERT_NE(row, nullptr);
         const uint32_t code = kDclDistanceCodes[peek];
-        EXPECT_EQ(code & 63, row->codeLength) << "peek " << peek;
-        EXPECT_EQ((code >> 8) & 63, row->codeLength) << "peek " << peek;
+        EXPECT_EQ(code & 0xFFFF, row->codeLength) << "peek " << peek;
         EXPECT_EQ(code >> 16, row->value) << "peek " << peek;
     }
     for (uint32_t peek = 0; peek < (1u << kDclLiteralPeek); ++peek) {

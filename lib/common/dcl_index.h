@@ -31,25 +31,41 @@ extern const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex;
 // A copy's head once more, for the decoder's fast loop, which reads it in
 // as few dependent steps as it can: one table per dictionary size 4, 5 and
 // 6, one entry per 8-bit peek that starts with an item's flag (0 where the
-// flag says literal). An entry holds, in bits:
-//   0-5    where the distance code starts: the flag, the length code and
+// flag says literal). An entry holds, one field a byte, each where a shift
+// or a mask finds its count without a step to take it out:
+//   0-7    where the distance code starts: the flag, the length code and
 //          its extra bits together
-//   8-13   the bits the copy takes besides its distance code: those, and
+//   8-15   the bits the copy takes besides its distance code: those, and
 //          the low distance bits (2 for a length of 2, k otherwise)
-//   16-19  the length's extra bit count
-//   20-23  where the extra bits start: the flag and the length code
-//   24-31  the low distance bit count
-//   32-47  the base length
+//   16-23  where the extra bits start: the flag and the length code
+//   24-31  the length's extra bit count
+//   32-39  the low distance bit count
+//   48-63  the base length
 // So the bits a whole copy takes are the second field plus the code length
 // of the distance row, a sum that stays below 64.
 constexpr int kDclFastDictionaryFirst = 4;
 constexpr int kDclFastDictionaryLast = 6;
 extern const std::array<std::array<uint64_t, 256>, kDclFastDictionaryLast - kDclFastDictionaryFirst + 1> kDclCopyHeads;
 
-// The distance codes' index for the fast loop: the code length in bits 0-5,
-// where a shift finds its count, and again in bits 8-13; bits 16-31 the
-// row's value.
+// The distance codes' index for the fast loop: the code length in bits 0-7,
+// where a shift finds its count; bits 16-31 the row's value.
 extern const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceCodes;
+
+// Short copies whole, for the fast loop: one table per dictionary size 4, 5
+// and 6, one 16-bit entry per 13-bit peek of the bits after a copy's flag.
+// A peek whose first bits are a length code, its extra bits and a distance
+// code, together at most 13 bits, for a length of 16 or less, has the entry
+//   bits 0-5    the bits the whole copy takes: the flag, those codes and the
+//               low distance bits (2 for a length of 2, k otherwise)
+//   bits 6-9    the length less 2
+//   bits 10-15  the distance row's value
+// and any other peek 0, for the two steps of kDclCopyHeads. Entry p lies 2p
+// bytes in, which are the 14 bits that start with the flag, the flag's bit
+// cleared: the loop takes its address from its bits with one mask.
+constexpr int kDclWholeCopyPeek = 13;
+constexpr uint32_t kDclWholeCopyLongest = 16;
+extern const std::array<std::array<uint16_t, 1u << kDclWholeCopyPeek>, kDclFastDictionaryLast - kDclFastDictionaryFirst + 1>
+    kDclWholeCopies;
 
 constexpr uint32_t dclIndexedRow(uint32_t entry) { return entry & 0xFF; }
 constexpr uint32_t dclIndexedLength(uint32_t entry) { return (entry >> 8) & 0xFF; }

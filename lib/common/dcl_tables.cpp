@@ -156,8 +156,8 @@ constexpr std::array<uint64_t, 256> buildCopyHeads(uint32_t dictionaryBits) {
         const uint32_t base = dclBaseLength(r.value);
         const uint32_t low = base == 2 ? 2 : dictionaryBits;
         const uint32_t distanceStart = extraStart + extra;
-        return distanceStart | (distanceStart + low) << 8 | extra << 16 | extraStart << 20 | low << 24 |
-               uint64_t{base} << 32;
+        return distanceStart | (distanceStart + low) << 8 | extraStart << 16 | extra << 24 | uint64_t{low} << 32 |
+               uint64_t{base} << 48;
     };
     const auto byLengthCode = byCode<uint64_t, (1u << kDclLengthPeek)>(kLengthRowsBuilt, headOf);
     // The flag (1) in bit 0, the length code above it.
@@ -166,9 +166,33 @@ constexpr std::array<uint64_t, 256> buildCopyHeads(uint32_t dictionaryBits) {
     return heads;
 }
 
+constexpr std::array<uint16_t, 1u << kDclWholeCopyPeek> buildWholeCopies(uint32_t dictionaryBits) {
+    std::array<uint16_t, 1u << kDclWholeCopyPeek> copies{};
+    for (std::size_t l = 0; kLengthRowsBuilt[l].codeLength != kDclTerminatorLength; ++l) {
+        const DclCodeEntry& lengthRow = kLengthRowsBuilt[l];
+        const uint32_t extra = static_cast<uint32_t>(dclExtraBits(lengthRow.value));
+        for (uint32_t extraBits = 0; extraBits < (1u << extra); ++extraBits) {
+            const uint32_t length = dclBaseLength(lengthRow.value) + extraBits;
+            if (length > kDclWholeCopyLongest) break;
+            const uint32_t low = length == 2 ? 2 : dictionaryBits;
+            for (std::size_t d = 0; kDistanceRowsBuilt[d].codeLength != kDclTerminatorLength; ++d) {
+                const DclCodeEntry& distanceRow = kDistanceRowsBuilt[d];
+                const uint32_t codeBits = lengthRow.codeLength + extra + distanceRow.codeLength;
+                if (codeBits > kDclWholeCopyPeek) continue;
+                const uint32_t codes = lengthRow.code | extraBits << lengthRow.codeLength |
+                                       distanceRow.code << (lengthRow.codeLength + extra);
+                const auto entry = static_cast<uint16_t>((1 + codeBits + low) | (length - 2) << 6 |
+                                                         uint32_t{distanceRow.value} << 10);
+                for (uint32_t peek = codes; peek < copies.size(); peek += 1u << codeBits) copies[peek] = entry;
+            }
+        }
+    }
+    return copies;
+}
+
 constexpr std::array<uint32_t, 1u << kDclDistancePeek> buildDistanceCodes() {
     return byCode<uint32_t, (1u << kDclDistancePeek)>(kDistanceRowsBuilt, [](const DclCodeEntry& r, std::size_t) {
-        return uint32_t{r.codeLength} * 0x101 | uint32_t{r.value} << 16;
+        return uint32_t{r.codeLength} | uint32_t{r.value} << 16;
     });
 }
 
@@ -197,6 +221,9 @@ alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceIndex
     buildIndex<kDclDistancePeek>(kDistanceRowsBuilt);
 alignas(64) const std::array<std::array<uint64_t, 256>, kDclFastDictionaryLast - kDclFastDictionaryFirst + 1>
     kDclCopyHeads = {buildCopyHeads(4), buildCopyHeads(5), buildCopyHeads(6)};
+alignas(64) const std::array<std::array<uint16_t, 1u << kDclWholeCopyPeek>,
+                             kDclFastDictionaryLast - kDclFastDictionaryFirst + 1>
+    kDclWholeCopies = {buildWholeCopies(4), buildWholeCopies(5), buildWholeCopies(6)};
 static_assert(kDclFastDictionaryFirst == 4 && kDclFastDictionaryLast == 6, "one table of heads per size above");
 alignas(64) const std::array<uint32_t, 1u << kDclDistancePeek> kDclDistanceCodes = buildDistanceCodes();
 

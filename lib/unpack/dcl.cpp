@@ -42,6 +42,9 @@ inline uint64_t window(const uint8_t* start, uint64_t size, uint64_t bitPosition
 
 inline uint32_t lowBits(uint64_t bits, int n) { return static_cast<uint32_t>(bits & ((uint64_t{1} << n) - 1)); }
 
+// The low n bits of a 32-bit word, n below 32.
+inline uint32_t lowBits32(uint32_t bits, uint32_t n) { return bits & ((uint32_t{1} << n) - 1); }
+
 // How the item loop finds a code, per form: an entry packed as the index
 // tables pack theirs (row, code length, value; length 0 when no row
 // matches). The walks give it from the row they find. The vector forms walk
@@ -163,6 +166,14 @@ inline void topUp(FastBits& b) {
     b.counted |= 56;
 }
 
+// The whole-copy entry for the bits that start with an item's flag: at
+// twice the peek after the flag, its bytes' offset in the table.
+inline uint32_t wholeCopyAt(const uint8_t* table, uint64_t bits) {
+    uint16_t entry;
+    std::memcpy(&entry, table + (bits & ((uint32_t{2} << kDclWholeCopyPeek) - 2)), 2);
+    return entry;
+}
+
 // A run of plain literals, at most six, with 56 counted bits. Plain
 // literals take 9 bits each: the flags of the next six lie at every ninth
 // bit, and the run is as long as the zeros among them before the first
@@ -194,8 +205,7 @@ inline void move16(uint8_t* to, const uint8_t* from) {
 // move runs up to 15 bytes past the copy's end. Each move's source is final
 // bytes, written before it or the caller's: a move past the source's end
 // reads only bytes that land past the copy's.
-inline void copyInMoves(uint8_t* cursor, uint32_t distance, uint32_t length) {
-    const uint8_t* source = cursor - distance;
+inline void copyInMoves(uint8_t* cursor, const uint8_t* source, uint32_t length) {
     move16(cursor, source);
     for (uint32_t done = 16; done < length; done += 16) move16(cursor + done, source + done);
 }
@@ -243,7 +253,9 @@ template <bool PlainLiterals, bool Streaming>
 inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     const int32_t dictionaryBits = run.dictionaryBits;
     if (dictionaryBits < kDclFastDictionaryFirst || dictionaryBits > kDclFastDictionaryLast) return;
-    const uint64_t* const heads = kDclCopyHeads[static_cast<size_t>(dictionaryBits - kDclFastDictionaryFirst)].data();
+    const auto size = static_cast<size_t>(dictionaryBits - kDclFastDictionaryFirst);
+    const uint64_t* const heads = kDclCopyHeads[size].data();
+    const uint8_t* const wholeCopies = reinterpret_cast<const uint8_t*>(kDclWholeCopies[size].data());
     // Each pass tops up once (the first twice), its load at most 7 bytes
     // past where `next` was checked: 16 bytes of the stream lie ahead.
     uint64_t fastBytes = state.streamSize >= 16 ? state.streamSize - 15 : 0;
@@ -268,7 +280,7 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     b.bits >>= state.bitPosition & 7;
     b.counted -= static_cast<uint32_t>(state.bitPosition & 7);
     topUp(b);
-    uint64_t head = heads[b.bits & 0xFF];
+    uint32_t whole = wholeCopyAt(wholeCopies, b.bits);
     FastSpan span;
     for (bool spanEnded = true; spanEnded;) {
         keepSpan(span, cursor, run.outputEnd);
@@ -284,7 +296,7 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
                 if constexpr (PlainLiterals) {
                     plainRun(b, cursor);
                     topUp(b);
-                    head = heads[b.bits & 0xFF];
+                    whole = wholeCopyAt(wholeCopies, b.bits);
                     continue;
                 }
                 // Literals while no copy comes and the counted bits hold
@@ -299,33 +311,58 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
                     b.counted -= taken;
                 } while (b.counted >= kLiteralBits && (b.bits & 1) == 0);
                 topUp(b);
-                head = heads[b.bits & 0xFF];
+                whole = wholeCopyAt(wholeCopies, b.bits);
                 continue;
             }
-            const uint32_t length = static_cast<uint32_t>(head >> 32) +
-                                    lowBits(b.bits >> ((head >> 20) & 15), static_cast<int>((head >> 16) & 15));
+            if (whole != 0) [[likely]] {
+                // A short copy whose codes the peek holds: its length, its
+                // distance row and the bits it takes in one lookup.
+                const uint32_t taken = whole & 63;
+                const uint32_t length = (whole >> 6 & 15) + 2;
+                const uint32_t lowCount = length == 2 ? 2 : static_cast<uint32_t>(dictionaryBits);
+                const uint32_t lowPart = lowBits32(static_cast<uint32_t>(b.bits >> (taken - lowCount)), lowCount);
+                const uint32_t far = (whole >> 10 << lowCount) | lowPart;
+                if (far >= static_cast<uint64_t>(cursor - historyStart)) break;
+                b.bits >>= taken;
+                b.counted -= taken;
+                whole = wholeCopyAt(wholeCopies, b.bits);
+                topUp(b);
+                if (far >= length - 1) [[likely]]
+                    move16(cursor, cursor - 1 - far);
+                else
+                    copyBack(cursor, far + 1, length);
+                cursor += length;
+                continue;
+            }
+            const uint64_t head = heads[b.bits & 0xFF];
+            // Each shift and mask takes its count from an entry's field as
+            // it lies, the processor's own masking of the count doing the
+            // rest: no step between a load and the shift it feeds.
+            const uint64_t fromLow = head >> 32;
+            const uint32_t length = static_cast<uint32_t>(head >> 48) +
+                                    lowBits32(static_cast<uint32_t>(b.bits >> ((head >> 16) & 63)),
+                                              static_cast<uint32_t>(head >> 24) & 0xFF);
             if (length == kEndOfStreamLength) break;
-            // The shifts take their counts straight from the entries' low six
-            // bits, the processor's own masking: no step between a load and
-            // the shift it feeds.
             const uint64_t fromDistance = b.bits >> (head & 63);
             const uint32_t distanceCode = kDclDistanceCodes[fromDistance & 0xFF];
             // The bits besides the distance code go first, beside the load
             // of its row; then the code's own, as the row gives them.
             const uint64_t rest = b.bits >> ((head >> 8) & 63);
-            const uint32_t low = (head >> 24) & 0xFF;
-            const uint32_t lowPart = lowBits(fromDistance >> ((distanceCode >> 8) & 63), static_cast<int>(low));
-            const uint32_t distance = ((distanceCode >> 16 << low) | lowPart) + 1;
-            if (distance > static_cast<uint64_t>(cursor - historyStart)) break;
+            const uint32_t lowCount = static_cast<uint32_t>(fromLow) & 0xFF;
+            const uint32_t lowPart = lowBits32(static_cast<uint32_t>(fromDistance >> (distanceCode & 63)), lowCount);
+            // The distance less one: how far before the cursor's last byte
+            // the copy's source starts.
+            const uint32_t far = (distanceCode >> 16 << (lowCount & 31)) | lowPart;
+            if (far >= static_cast<uint64_t>(cursor - historyStart)) break;
             b.bits = rest >> (distanceCode & 63);
-            b.counted -= static_cast<uint32_t>((head >> 8) & 63) + ((distanceCode >> 8) & 63);
-            head = heads[b.bits & 0xFF];
+            b.counted -= static_cast<uint32_t>(head >> 8 & 0xFF) + (distanceCode & 0xFF);
+            whole = wholeCopyAt(wholeCopies, b.bits);
             topUp(b);
             // The room for the copy is the loop's own bound.
-            if (distance >= std::min(length, 16u))
-                copyInMoves(cursor, distance, length);
+            if (far >= length - 1 || far >= 15) [[likely]]
+                copyInMoves(cursor, cursor - 1 - far, length);
             else
-                copyBack(cursor, distance, length);
+                copyBack(cursor, far + 1, length);
             cursor += length;
         }
         putBackPastCursor(span, cursor);
