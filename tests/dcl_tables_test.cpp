@@ -141,7 +141,7 @@ TEST(DclTables, TheFastLoopsTablesAgreeWithTheWalk) {
             const DclCodeEntry* distanceRow = dclMatchOneByOne(dclDistanceTable(), peek >> distanceStart);
             ASSERT_NE(distanceRow, nullptr);
             const uint32_t codeBits = distanceStart + distanceRow->codeLength;
-            if (codeBits > 13 || length > 16) {
+            if (codeBits > kDclWholeCopyPeek || length > kDclWholeCopyLongest) {
                 EXPECT_EQ(copies[peek], 0u) << "peek " << peek;
                 continue;
             }
