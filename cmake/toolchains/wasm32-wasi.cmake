@@ -12,3 +12,9 @@ set(CMAKE_C_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_CXX_COMPILER_TARGET wasm32-wasi)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(PLOXEN_WASM ON)
+# Bulk memory: a copy of many bytes is one memory.copy, which the engine
+# runs as its own memmove, rather than a call into wasi-libc's memcpy built
+# as WebAssembly. The engines the package supports (Node 18 on, current
+# Chromium and Firefox) all have it.
+set(CMAKE_C_FLAGS_INIT "-mbulk-memory")
+set(CMAKE_CXX_FLAGS_INIT "-mbulk-memory")

@@ -54,20 +54,13 @@ inline Status putLiteral(uint8_t*& cursor, const uint8_t* outputEnd, uint64_t bi
     return Status::Ok;
 }
 
-// Whether copyOverWords can take a copy's source: at most 16 bytes, its
-// source wholly written, the 16 bytes that end on its source's last byte in
-// the history.
-inline bool sourceFitsOverWords(const uint8_t* cursor, const uint8_t* historyStart, uint32_t distance,
-                                uint32_t length) {
-    return length <= 16 && distance >= length &&
-           uint64_t{distance} + 16 <= static_cast<uint64_t>(cursor - historyStart) + length;
-}
-
-// Whether copyOverWords can write a copy: its source as above, and room for
-// it. Most copies are such.
+// Whether copyOverWords can write a copy: at most 16 bytes, its source
+// wholly written, the 16 bytes that end on its source's last byte in the
+// history, and room for it. Most copies are such.
 inline bool copyFitsOverWords(const uint8_t* cursor, const uint8_t* historyStart, const uint8_t* outputEnd,
                               uint32_t distance, uint32_t length) {
-    return sourceFitsOverWords(cursor, historyStart, distance, length) &&
+    return length <= 16 && distance >= length &&
+           uint64_t{distance} + 16 <= static_cast<uint64_t>(cursor - historyStart) + length &&
            length <= static_cast<uint64_t>(outputEnd - cursor);
 }
 
