@@ -179,8 +179,10 @@ PLOXEN_API size_t ploxen_type_header(uint8_t type_byte, uint8_t* header);
 
 /* ---- Decoders ----
  * Each decodes one stream into `output`, never past either size; bits past
- * the packed bytes read as 0. No byte outside the `produced` first bytes of
- * the output is written, so the output may be part of a larger buffer. */
+ * the packed bytes read as 0. No byte past the output's size is written,
+ * and when the call returns the output's bytes past the `produced` first
+ * ones hold what they held before (the decoder may write there while it
+ * runs), so the output may be part of a larger buffer. */
 
 typedef struct ploxen_decode_result {
     uint32_t struct_size;
@@ -338,7 +340,7 @@ typedef struct ploxen_entry_read {
     int32_t decoded;         /* 1 when it went through a decoder, 0 when copied */
     uint32_t packed_to_read; /* as in ploxen_entry_header */
     int32_t volume_short;    /* as in ploxen_entry_header */
-    size_t produced;         /* output bytes written from the start; the rest is untouched */
+    size_t produced;         /* output bytes written from the start; the rest as it was */
     int32_t literal_mode;    /* DCL-decoded entries: the stream's two header bytes */
     int32_t dictionary_bits;
     /* ploxen_entry_read_alloc on PLOXEN_NO_MEMORY: the addresses of the

@@ -200,46 +200,38 @@ inline void move16(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, word, 16);
 }
 
-// A copy whose source lies wholly before the cursor (distance >= length) or
-// at least 16 bytes back, in 16-byte moves from its first byte on: the last
-// move runs up to 15 bytes past the copy's end. Each move's source is final
-// bytes, written before it or the caller's: a move past the source's end
-// reads only bytes that land past the copy's.
-inline void copyInMoves(uint8_t* cursor, const uint8_t* source, uint32_t length) {
-    move16(cursor, source);
-    for (uint32_t done = 16; done < length; done += 16) move16(cursor + done, source + done);
-}
-
 constexpr uint32_t kLongestCopy = 518;
 
-// What the fast loop keeps free before the output's end: the longest copy,
-// and the 15 bytes its last move may write past it.
-constexpr uint32_t kFastRoom = kLongestCopy + 16;
-
-// The fast loop writes words past the bytes it produces, which the next
-// items write over. The output's bytes past the cursor must read as the
-// caller left them whenever the loop returns, so the loop runs over spans of
-// the output: before a span it keeps aside the bytes an item starting in it
-// may reach, and after it puts back the 16 bytes from the cursor on, all a
-// word may have left past it. The span's length weighs the copy aside (about
-// an eighth more bytes moved than produced) against the items lost at each
-// restart.
+// The fast loop writes short copies and runs of plain literals as words
+// that reach up to 16 bytes past the cursor they leave; longer copies it
+// writes exactly. The next items write over those bytes, but the output's
+// bytes past the cursor must read as the caller left them whenever the
+// loop returns. So the loop runs over spans of the output: before a span it
+// keeps aside the bytes from the span's start to 32 past its end, and
+// after it puts back the 16 bytes from the cursor on, all that a word may
+// have left past it (a cursor further on follows a copy written exactly,
+// with nothing of the kind). The span's length weighs the items lost at
+// each restart against the bytes kept aside: about as many as the output's,
+// which costs most where copies are long.
 constexpr uint32_t kFastSpan = 4096;
 
 struct FastSpan {
     uint8_t* start;
-    uint8_t kept[kFastSpan + kFastRoom];
+    uint8_t* keptEnd;
+    uint8_t kept[kFastSpan + 32];
 };
 
-inline void keepSpan(FastSpan& span, uint8_t* cursor, const uint8_t* outputEnd) {
+inline void keepSpan(FastSpan& span, uint8_t* cursor, uint8_t* outputEnd) {
+    const size_t size = std::min<size_t>(sizeof span.kept, static_cast<size_t>(outputEnd - cursor));
     span.start = cursor;
-    std::memcpy(span.kept, cursor, std::min<size_t>(sizeof span.kept, static_cast<size_t>(outputEnd - cursor)));
+    span.keptEnd = cursor + size;
+    std::memcpy(span.kept, cursor, size);
 }
 
-// The loop keeps kFastRoom bytes free past any item's start and starts no
-// item past the span, so the 16 bytes from the cursor lie in what was kept.
 inline void putBackPastCursor(const FastSpan& span, uint8_t* cursor) {
-    std::memcpy(cursor, span.kept + (cursor - span.start), 16);
+    if (cursor < span.keptEnd)
+        std::memcpy(cursor, span.kept + (cursor - span.start),
+                    std::min<size_t>(16, static_cast<size_t>(span.keptEnd - cursor)));
 }
 
 // Whether two byte ranges share an address.
@@ -262,8 +254,10 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     if constexpr (Streaming) fastBytes = std::min(fastBytes, run.pauseBits / 8);
     const uint8_t* const start = state.streamStart;
     const uint8_t* const fastEnd = start + fastBytes;
-    if (run.outputEnd - cursor < static_cast<ptrdiff_t>(kFastRoom)) return;
-    const uint8_t* fastCursorEnd = run.outputEnd - kFastRoom;
+    // The room kept holds the longest copy, and the 16 bytes a short one
+    // writes.
+    if (run.outputEnd - cursor < static_cast<ptrdiff_t>(kLongestCopy)) return;
+    const uint8_t* fastCursorEnd = run.outputEnd - kLongestCopy;
     if constexpr (Streaming) fastCursorEnd = std::min(fastCursorEnd, run.pauseCursor);
     FastBits b{0, 0, start + (state.bitPosition >> 3)};
     if (b.next >= fastEnd || cursor > fastCursorEnd) return;
@@ -359,8 +353,8 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
             whole = wholeCopyAt(wholeCopies, b.bits);
             topUp(b);
             // The room for the copy is the loop's own bound.
-            if (far >= length - 1 || far >= 15) [[likely]]
-                copyInMoves(cursor, cursor - 1 - far, length);
+            if (length <= 16 && far >= length - 1)
+                move16(cursor, cursor - 1 - far);
             else
                 copyBack(cursor, far + 1, length);
             cursor += length;
