@@ -166,9 +166,12 @@ inline void topUp(FastBits& b) {
     b.counted |= 56;
 }
 
-// The whole-copy entry for the bits that start with an item's flag: at
-// twice the peek after the flag, its bytes' offset in the table.
-inline uint32_t wholeCopyAt(const uint8_t* table, uint64_t bits) {
+// The entry, in a table of 16-bit entries per 13-bit peek after an item's
+// flag (the whole copies, the literals), for the bits that start with the
+// flag: twice the peek is its bytes' offset, the bits under one mask.
+static_assert(kDclWholeCopyPeek == kDclLiteralPeek && sizeof kDclLiteralIndex[0] == 2 &&
+              sizeof kDclWholeCopies[0][0] == 2);
+inline uint32_t entryAfterFlag(const uint8_t* table, uint64_t bits) {
     uint16_t entry;
     std::memcpy(&entry, table + (bits & ((uint32_t{2} << kDclWholeCopyPeek) - 2)), 2);
     return entry;
@@ -274,7 +277,8 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
     b.bits >>= state.bitPosition & 7;
     b.counted -= static_cast<uint32_t>(state.bitPosition & 7);
     topUp(b);
-    uint32_t whole = wholeCopyAt(wholeCopies, b.bits);
+    const uint8_t* const literals = reinterpret_cast<const uint8_t*>(kDclLiteralIndex.data());
+    uint32_t whole = entryAfterFlag(wholeCopies, b.bits);
     FastSpan span;
     for (bool spanEnded = true; spanEnded;) {
         keepSpan(span, cursor, run.outputEnd);
@@ -290,7 +294,7 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
                 if constexpr (PlainLiterals) {
                     plainRun(b, cursor);
                     topUp(b);
-                    whole = wholeCopyAt(wholeCopies, b.bits);
+                    whole = entryAfterFlag(wholeCopies, b.bits);
                     continue;
                 }
                 // Literals while no copy comes and the counted bits hold
@@ -298,14 +302,14 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
                 // shifts by each literal's bits, a count a coded literal's
                 // entry holds in its low byte.
                 do {
-                    const uint32_t entry = kDclLiteralIndex[lowBits(b.bits >> 1, kDclLiteralPeek)];
+                    const uint32_t entry = entryAfterFlag(literals, b.bits);
                     *cursor++ = static_cast<uint8_t>(entry >> 8);
                     const uint32_t taken = entry & 0xFF;
                     b.bits >>= taken;
                     b.counted -= taken;
                 } while (b.counted >= kLiteralBits && (b.bits & 1) == 0);
                 topUp(b);
-                whole = wholeCopyAt(wholeCopies, b.bits);
+                whole = entryAfterFlag(wholeCopies, b.bits);
                 continue;
             }
             if (whole != 0) [[likely]] {
@@ -319,7 +323,7 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
                 if (far >= static_cast<uint64_t>(cursor - historyStart)) break;
                 b.bits >>= taken;
                 b.counted -= taken;
-                whole = wholeCopyAt(wholeCopies, b.bits);
+                whole = entryAfterFlag(wholeCopies, b.bits);
                 topUp(b);
                 if (far >= length - 1) [[likely]]
                     move16(cursor, cursor - 1 - far);
@@ -350,7 +354,7 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
             if (far >= static_cast<uint64_t>(cursor - historyStart)) break;
             b.bits = rest >> (distanceCode & 63);
             b.counted -= static_cast<uint32_t>(head >> 8 & 0xFF) + (distanceCode & 0xFF);
-            whole = wholeCopyAt(wholeCopies, b.bits);
+            whole = entryAfterFlag(wholeCopies, b.bits);
             topUp(b);
             // The room for the copy is the loop's own bound.
             if (length <= 16 && far >= length - 1)
