@@ -142,9 +142,11 @@ constexpr int kLiteralsRoom = kLiteralsWithin / 2 + 1;
 // top-up ORs the eight bytes at `next` in above the counted bits and moves
 // `next` past the bytes it completed, so its load depends only on where the
 // top-up before it left `next` and runs beside the decoding of the item
-// before. An item takes at most 49 bits, within what one top-up vouches
-// for, and leaves at least 15 bits of the stream in the buffer: enough for
-// the next item's flag and length code, looked up before the top-up.
+// before. Right after a top-up all 64 bits are the stream's. An item here
+// (a dictionary size of 4 to 6) takes at most 1 + 7 + 8 + 8 + 6 = 30 bits,
+// within what one top-up vouches for, and leaves at least 34 bits of the
+// stream in the buffer: enough for the 14 that start the next item, looked
+// up before the top-up.
 //
 // The three codes are complete (every peek is some code, checked where the
 // index tables are built), so no code here can be unknown. The loop carries
@@ -298,7 +300,7 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
                     continue;
                 }
                 // Literals while no copy comes and the counted bits hold
-                // another (at most 7, well within the room kept). The buffer
+                // another (at most 10, well within the room kept). The buffer
                 // shifts by each literal's bits, a count a coded literal's
                 // entry holds in its low byte.
                 do {
@@ -336,7 +338,6 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
             // Each shift and mask takes its count from an entry's field as
             // it lies, the processor's own masking of the count doing the
             // rest: no step between a load and the shift it feeds.
-            const uint64_t fromLow = head >> 32;
             const uint32_t length = static_cast<uint32_t>(head >> 48) +
                                     lowBits32(static_cast<uint32_t>(b.bits >> ((head >> 16) & 63)),
                                               static_cast<uint32_t>(head >> 24) & 0xFF);
@@ -346,9 +347,9 @@ inline void explodeFast(DclState& state, DclRun& run, uint8_t*& cursor) {
             // The bits besides the distance code go first, beside the load
             // of its row; then the code's own, as the row gives them.
             const uint64_t rest = b.bits >> ((head >> 8) & 63);
-            const uint32_t lowCount = static_cast<uint32_t>(fromLow) & 0xFF;
+            const uint32_t lowCount = static_cast<uint32_t>(head >> 32) & 0xFF;
             const uint32_t lowPart = lowBits32(static_cast<uint32_t>(fromDistance >> (distanceCode & 63)), lowCount);
-            // The distance less one: how far before the cursor's last byte
+            // The distance less one: how far before the last byte written
             // the copy's source starts.
             const uint32_t far = (distanceCode >> 16 << (lowCount & 31)) | lowPart;
             if (far >= static_cast<uint64_t>(cursor - historyStart)) break;
