@@ -115,14 +115,19 @@ static_assert(kLiteralRowsBuilt[0].value == 0x20 && kLiteralRowsBuilt[0].code ==
 
 namespace {
 
+// Every peek whose low `codeLength` bits are `code` gets `entry`.
+template <typename Entry, std::size_t Peeks>
+constexpr void fillPeeks(std::array<Entry, Peeks>& index, uint32_t code, uint32_t codeLength, Entry entry) {
+    for (uint32_t peek = code; peek < Peeks; peek += 1u << codeLength) index[peek] = entry;
+}
+
 // One entry per peek of `Peeks` values: for each row, every peek whose low
 // bits are the row's code gets the entry `entryOf` makes of that row.
 template <typename Entry, std::size_t Peeks, std::size_t Rows, typename EntryOf>
 constexpr std::array<Entry, Peeks> byCode(const std::array<DclCodeEntry, Rows>& rows, EntryOf entryOf) {
     std::array<Entry, Peeks> index{};
     for (std::size_t row = 0; rows[row].codeLength != kDclTerminatorLength; ++row)
-        for (uint32_t peek = rows[row].code; peek < Peeks; peek += 1u << rows[row].codeLength)
-            index[peek] = entryOf(rows[row], row);
+        fillPeeks(index, rows[row].code, rows[row].codeLength, static_cast<Entry>(entryOf(rows[row], row)));
     return index;
 }
 
@@ -181,9 +186,9 @@ constexpr std::array<uint16_t, 1u << kDclWholeCopyPeek> buildWholeCopies(uint32_
                 if (codeBits > kDclWholeCopyPeek) continue;
                 const uint32_t codes = lengthRow.code | extraBits << lengthRow.codeLength |
                                        distanceRow.code << (lengthRow.codeLength + extra);
-                const auto entry = static_cast<uint16_t>((1 + codeBits + low) | (length - 2) << 6 |
-                                                         uint32_t{distanceRow.value} << 10);
-                for (uint32_t peek = codes; peek < copies.size(); peek += 1u << codeBits) copies[peek] = entry;
+                fillPeeks(copies, codes, codeBits,
+                          static_cast<uint16_t>((1 + codeBits + low) | (length - 2) << 6 |
+                                                uint32_t{distanceRow.value} << 10));
             }
         }
     }
