@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The ploxen authors
 // SPDX-License-Identifier: MIT
 // Files dropped on the page. A dropped folder arrives as an entry to walk;
-// a file as an entry too, but a page opened from disk may be refused the
-// entry's file (Chromium), while the item's own file is given: that one is
-// taken. What can't be read is said, not dropped silently.
+// a dropped file is taken as the item's own file, given at once, never
+// through its entry: a page opened from disk may be refused the entry's
+// file (Chromium), and its answer is one more wait on the browser. What
+// can't be read is said, not dropped silently.
 
 // The items' entries and files, taken at once: the drop's items are
 // readable only while the drop event is handled.
@@ -40,14 +41,14 @@ export async function droppedFiles(transfer) {
         problems.push(`The browser does not let this page read the dropped folder ${entry.name} (it does not when `
           + 'the page is opened from disk): pick the folder with "Or a folder" instead, or drop its files.');
       }
-    } else if (entry?.isFile) {
+    } else if (file) files.push({ file, path: file.name });
+    else if (entry?.isFile) {
       try {
         files.push({ file: await fileOf(entry), path: entry.fullPath.replace(/^\//, '') });
       } catch {
-        if (file) files.push({ file, path: file.name });
-        else problems.push(`The browser gave no access to ${entry.name}.`);
+        problems.push(`The browser gave no access to ${entry.name}.`);
       }
-    } else if (file) files.push({ file, path: file.name });
+    }
   }
   return { files, problems };
 }

@@ -884,14 +884,48 @@ for (const [name, executablePath] of Object.entries(browsers)) {
 
     if (chromium) {
       // Drops through the browser's own drag and drop, onto the page opened from disk.
-      // Drops the files on an element of the page, the drop box unless said.
+      // Drops the files on an element of the page, the drop box unless said,
+      // and waits until the page has had the drop event. A drag the browser
+      // lost on its way (no drop event at all) is cancelled and made once
+      // more: that is the browser's delivery, not the page's handling.
       async function dropOnPage(paths, on = '#drop') {
-        const session = await page.createCDPSession();
+        const before = await page.evaluate(() => {
+          if (globalThis.dropsSeen === undefined) {
+            globalThis.dropsSeen = 0;
+            document.addEventListener('drop', () => { globalThis.dropsSeen += 1; }, true);
+          }
+          return globalThis.dropsSeen;
+        });
         const box = await (await page.$(on)).boundingBox();
         const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
         const data = { items: [], files: paths, dragOperationsMask: 1 };
-        for (const type of ['dragEnter', 'dragOver', 'drop']) await session.send('Input.dispatchDragEvent', { type, ...at, data });
-        await session.detach();
+        const session = await page.createCDPSession();
+        try {
+          for (let attempt = 1; ; ++attempt) {
+            for (const type of ['dragEnter', 'dragOver', 'drop']) await session.send('Input.dispatchDragEvent', { type, ...at, data });
+            try {
+              await page.waitForFunction((seen) => globalThis.dropsSeen > seen, { timeout: 5000, polling: 50 }, before);
+              return;
+            } catch (error) {
+              if (attempt === 2) throw new Error(`no drop event reached the page at ${on} (${at.x}, ${at.y}): ${error.message}`);
+              await session.send('Input.dispatchDragEvent', { type: 'dragCancel', ...at, data }).catch(() => {});
+            }
+          }
+        } finally {
+          await session.detach();
+        }
+      }
+
+      // Waits for the page to show what a drop should have led to, saying
+      // what it shows instead when it does not.
+      async function shows(what, predicate, arg) {
+        try {
+          await page.waitForFunction(predicate, { timeout: 30000, polling: 50 }, arg);
+        } catch (error) {
+          const [summary, problem, busy] = await page.evaluate(() => ['#summary', '#archive-error', '#busy']
+            .map((selector) => document.querySelector(selector)?.textContent ?? '(none)'));
+          throw new Error(`${what}: summary "${summary}", error "${problem}", busy "${busy}": ${error.message}`);
+        }
       }
 
       test('files dropped from disk open; a folder the browser will not read is said', async () => {
@@ -903,14 +937,14 @@ for (const [name, executablePath] of Object.entries(browsers)) {
         assert.match(await page.$eval('#summary', (p) => p.textContent), /map format 1, volume format 1, DCL, volume resource\.000/);
         assert.equal(await page.$eval('#archive-error', (p) => p.textContent), '');
         await dropOnPage([samples]);
-        await page.waitForFunction(() => document.querySelector('#archive-error').textContent !== '');
+        await shows('the dropped folder is said', () => document.querySelector('#archive-error').textContent !== '');
         assert.match(await page.$eval('#archive-error', (p) => p.textContent), /pick the folder with "Or a folder"/);
         assert.match(await page.$eval('#summary', (p) => p.textContent), /volume resource\.000/); // still shown
         // The whole page takes a drop: here, on the table of the archive shown.
         const g32 = sample(32);
         await page.evaluate(() => { document.querySelector('#archive-error').textContent = ''; });
         await dropOnPage([join(g32.folder, 'resource.map'), join(g32.folder, g32.volumeName)], '#table-wrap');
-        await page.waitForFunction(() => /volume reszeb\.000/.test(document.querySelector('#summary').textContent));
+        await shows('the generation-32 sample opens', () => /volume reszeb\.000/.test(document.querySelector('#summary').textContent));
         await listed();
       });
     }
