@@ -22,7 +22,7 @@ DclCodebook buildCodebook() {
             book.lengthCode[length] = {row->code, row->codeLength};
             book.lengthBase[length] = static_cast<uint16_t>(base);
             book.lengthExtra[length] = static_cast<uint8_t>(extra);
-            book.lengthCost[length] = static_cast<uint8_t>(1 + row->codeLength + extra);
+            book.lengthCost[length] = 1 + row->codeLength + extra;
         }
     }
     return book;

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "pack/bit_sink.h"
+#include "pack/lanes.h"
 
 namespace ploxen::core::pack {
 
@@ -32,7 +33,8 @@ struct DclCodebook {
     // Bits of a whole item: a literal, and a copy's flag, length code and
     // extra bits.
     std::array<uint8_t, 256> literalCost;
-    std::array<uint8_t, 520> lengthCost;
+    // By length, with room after 519 for the three lanes read past it.
+    std::array<int32_t, 520 + 3> lengthCost;
 };
 const DclCodebook& dclCodebook();
 
@@ -53,7 +55,9 @@ struct DclFormat {
     }
     // A copy of 3 bytes or more costs its length's bits plus its distance's,
     // which the optimal parse prices once for all the lengths it tries.
-    uint32_t lengthCost(uint32_t length) const { return book->lengthCost[length]; }
+    uint32_t lengthCost(uint32_t length) const { return static_cast<uint32_t>(book->lengthCost[length]); }
+    // The lengths from `first` to `first` + 3.
+    Lanes lengthCosts(uint32_t first) const { return loadLanes(book->lengthCost.data() + first); }
     uint32_t distanceCost(uint32_t distance) const {
         return book->distance[(distance - 1) >> dictionaryBits].length + static_cast<uint32_t>(dictionaryBits);
     }
@@ -100,6 +104,10 @@ struct LzsFormat {
         return distanceCost(distance) + lengthBits(length);
     }
     static uint32_t lengthCost(uint32_t length) { return lengthBits(length); }
+    static Lanes lengthCosts(uint32_t first) {
+        return Lanes{static_cast<int32_t>(lengthBits(first)), static_cast<int32_t>(lengthBits(first + 1)),
+                     static_cast<int32_t>(lengthBits(first + 2)), static_cast<int32_t>(lengthBits(first + 3))};
+    }
     static uint32_t distanceCost(uint32_t distance) { return distance <= 127 ? 9 : 13; }
     void header() {}
     void literal(uint8_t byte) { sink.put(byte, 9); }

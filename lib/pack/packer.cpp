@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "pack/formats.h"
+#include "pack/lanes.h"
 #include "pack/match_finder.h"
 #include "common/codecs.h"
 #include "common/buffers.h"
@@ -76,19 +77,20 @@ constexpr size_t kWaitingBeforeSegment = 2 * kSegment;
 constexpr size_t kWaitingRoom = kWaitingBeforeSegment + 2 * kSegment + 64;
 
 // The optimal parse keeps, for each position of a segment, the cheapest way
-// found to reach it as one word: its price in bits above bit 32, then the
-// last step's length (bits 13-28, 1 for a literal) and distance (bits 0-12,
-// 0 for a literal). A cheaper way is then one unsigned comparison, and where
-// two ways cost the same the one with the shorter last step stays.
-constexpr uint64_t kUnreached = UINT64_MAX;
-constexpr uint64_t wayOf(uint32_t price, uint32_t length, uint32_t distance) {
-    return uint64_t{price} << 32 | length << 13 | distance;
-}
-constexpr uint32_t priceOf(uint64_t way) { return static_cast<uint32_t>(way >> 32); }
-constexpr uint32_t stepLengthOf(uint64_t way) { return static_cast<uint32_t>(way >> 13) & 0xFFFF; }
-constexpr uint32_t stepDistanceOf(uint64_t way) { return static_cast<uint32_t>(way) & 0x1FFF; }
-static_assert(stepLengthOf(wayOf(7, 65535, 4096)) == 65535 && stepDistanceOf(wayOf(7, 65535, 4096)) == 4096 &&
-              priceOf(wayOf(7, 65535, 4096)) == 7);
+// found to reach it: its price in bits, and its last step as one word, the
+// step's length (bits 13-28, 1 for a literal) and distance (bits 0-12, 0
+// for a literal). A way is cheaper when its price is lower or, at the same
+// price, its step's word is: where two ways cost the same, the one with the
+// shorter last step stays. Both numbers stay below 2^31, so that four of
+// each compare as the signed lanes of a vector.
+constexpr int32_t kUnreached = INT32_MAX;
+constexpr int32_t stepOf(uint32_t length, uint32_t distance) { return static_cast<int32_t>(length << 13 | distance); }
+constexpr uint32_t stepLengthOf(int32_t step) { return static_cast<uint32_t>(step) >> 13; }
+constexpr uint32_t stepDistanceOf(int32_t step) { return static_cast<uint32_t>(step) & 0x1FFF; }
+static_assert(stepLengthOf(stepOf(65535, 4096)) == 65535 && stepDistanceOf(stepOf(65535, 4096)) == 4096 &&
+              stepOf(65535, 4096) > 0);
+// The lengths priced at once: lanes 0 to 3 hold a length 3 + 4n to 6 + 4n.
+constexpr Lanes kLaneOffsets = {0, 1, 2, 3};
 
 // The best single copy among candidates: the most bits saved over literals.
 struct Choice {
@@ -119,7 +121,8 @@ struct Packer {
 
     // Scratch of one segment.
     Block<uint32_t> literalPrefix;  // kSegment + 1 each; the greedy and lazy parses only
-    Block<uint64_t> cheapest;       // these two for the optimal parse only
+    Block<int32_t> price;  // these three for the optimal parse only: the cheapest
+    Block<int32_t> step;   // way to each position, with room for a vector's lanes
     Block<uint32_t> steps;  // the cheapest path's step ends, from the last back
     Block<pack::Candidate> candidates;
 };
@@ -214,42 +217,65 @@ struct Segment {
     }
 
     void relax(size_t at, uint32_t cost, uint32_t length, uint32_t distance) {
-        p.cheapest[at] = std::min(p.cheapest[at], wayOf(cost, length, distance));
+        const uint64_t way = uint64_t{cost} << 32 | static_cast<uint32_t>(stepOf(length, distance));
+        const uint64_t old = uint64_t{static_cast<uint32_t>(p.price[at])} << 32 | static_cast<uint32_t>(p.step[at]);
+        const uint64_t cheaper = std::min(way, old);
+        p.price[at] = static_cast<int32_t>(cheaper >> 32);
+        p.step[at] = static_cast<int32_t>(cheaper);
     }
 
-    // Every length from 3 to `longest`, at the distance of the nearest
-    // candidate that long. Where the lengths are few, as they mostly are,
-    // one loop runs over them and the candidate moves on by a compare, not
-    // a branch: the loop's end is the only jump it mispredicts. Where they
-    // are many, a loop per candidate prices each length in fewer steps,
-    // its distance's bits counted once.
-    void priceLengths(size_t k, uint32_t here, const Candidate* found, size_t priced, uint32_t longest) {
-        constexpr uint32_t kFewLengths = 24;
-        if (longest <= kFewLengths) {
-            size_t c = 0;
-            for (uint32_t length = 3; length <= longest; ++length) {
-                c += length > found[c].length;
-                relax(k + length, here + format.distanceCost(found[c].distance) + format.lengthCost(length), length,
-                      found[c].distance);
-            }
-            return;
+    // Every length from `from` to `to` at one distance and price `far`
+    // before the length's own bits, four lengths at a time. The four start
+    // on the lanes' grid, so a run's last four and the next run's first are
+    // the same words; the lengths below `from` that a first four holds are
+    // a nearer candidate's, which costs no more (a farther distance never
+    // has a shorter code) and, at the same price, has the lower step.
+    void relaxLengths(size_t k, uint32_t far, uint32_t from, uint32_t to, uint32_t distance) {
+        uint32_t first = from - (from - 3) % 4;
+        Lanes length = static_cast<int32_t>(first) + kLaneOffsets;
+        const Lanes last = Lanes{} + static_cast<int32_t>(to);
+        for (; first <= to; first += 4, length += 4) {
+            int32_t* const price = p.price.data() + k + first;
+            int32_t* const step = p.step.data() + k + first;
+            const Lanes newPrice = static_cast<int32_t>(far) + format.lengthCosts(first);
+            const Lanes newStep = (length << 13) | static_cast<int32_t>(distance);
+            const Lanes oldPrice = loadLanes(price);
+            const Lanes oldStep = loadLanes(step);
+            const Lanes take =
+                (length <= last) & ((newPrice < oldPrice) | ((newPrice == oldPrice) & (newStep < oldStep)));
+            storeLanes(price, chooseLanes(take, newPrice, oldPrice));
+            storeLanes(step, chooseLanes(take, newStep, oldStep));
         }
+    }
+
+    // Every length from 3 to the longest candidate's, at the distance of the
+    // nearest candidate that long: each candidate's lengths four at a time
+    // (one at a time where the target has no vectors), its distance's bits
+    // counted once. (One loop over the lengths, with the candidate moved on
+    // by a compare, takes longer: one relaxing at a time.)
+    void priceLengths(size_t k, uint32_t here, const Candidate* found, size_t priced) {
         uint32_t length = 3;
         for (size_t c = 0; c < priced; ++c) {
+            if (found[c].length < length) continue;  // a 2-byte copy
             const uint32_t far = here + format.distanceCost(found[c].distance);
-            for (; length <= found[c].length; ++length)
-                relax(k + length, far + format.lengthCost(length), length, found[c].distance);
+            if constexpr (kLanesInHardware) {
+                relaxLengths(k, far, length, found[c].length, found[c].distance);
+                length = found[c].length + 1;
+            } else {
+                for (; length <= found[c].length; ++length)
+                    relax(k + length, far + format.lengthCost(length), length, found[c].distance);
+            }
         }
     }
 
     void optimal() {
         const size_t n = static_cast<size_t>(end - start);
-        std::fill(p.cheapest.begin(), p.cheapest.begin() + static_cast<long>(n) + 1, kUnreached);
-        p.cheapest[0] = 0;
+        std::fill(p.price.begin(), p.price.begin() + static_cast<long>(n) + 1, kUnreached);
+        p.price[0] = 0;
         uint64_t searchFrom = start;
         for (uint64_t i = start; i < end; ++i) {
             const size_t k = static_cast<size_t>(i - start);
-            const uint32_t here = priceOf(p.cheapest[k]);
+            const uint32_t here = static_cast<uint32_t>(p.price[k]);
             relax(k + 1, here + format.literalCost(byteAt(i)), 1, 0);
             if (i < searchFrom) {
                 insertPosition(p.finder, window, i);
@@ -273,15 +299,15 @@ struct Segment {
             if (found[0].distance <= Format::kPairReach)
                 relax(k + 2, here + format.copyCost(2, found[0].distance), 2, found[0].distance);
             const uint32_t longest = found[priced - 1].length;
-            priceLengths(k, here, found, priced, longest);
+            priceLengths(k, here, found, priced);
             if (longest >= p.params.skipFrom) searchFrom = std::max(searchFrom, i + longest - 1);
         }
         // The cheapest path, from the end back, then written in order.
         size_t count = 0;
-        for (size_t k = n; k > 0; k -= stepLengthOf(p.cheapest[k])) p.steps[count++] = static_cast<uint32_t>(k);
+        for (size_t k = n; k > 0; k -= stepLengthOf(p.step[k])) p.steps[count++] = static_cast<uint32_t>(k);
         uint64_t position = start;
         while (count > 0) {
-            const uint64_t way = p.cheapest[p.steps[--count]];
+            const int32_t way = p.step[p.steps[--count]];
             if (stepLengthOf(way) == 1)
                 format.literal(byteAt(position));
             else
@@ -425,7 +451,8 @@ Status createPacker(Codec format, const PackOptions& options, PackerHandle& pack
     bool allocated = p.data.allocate(pack::kCapacity) && p.out.block.allocate(pack::kWaitingRoom) &&
                      pack::allocateFinder(p.finder) && p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
     if (allocated)
-        allocated = p.params.optimal ? p.cheapest.allocate(kScratch) && p.steps.allocate(kScratch)
+        allocated = p.params.optimal ? p.price.allocate(kScratch + 3) && p.step.allocate(kScratch + 3) &&
+                                           p.steps.allocate(kScratch)
                                      : p.literalPrefix.allocate(kScratch);
     if (!allocated) return Status::NoMemory;
     if (format == Codec::Dcl) {
