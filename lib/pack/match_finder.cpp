@@ -48,13 +48,17 @@ uint64_t distanceTo(uint64_t position, uint32_t entry) {
 // distance - 1 tells. An empty entry (0) lies farther back, save just before
 // a multiple of 4 GiB, where it stands for a position in the window as a
 // stale entry does.
-size_t walkChain(const MatchFinder& finder, const uint8_t* here, uint32_t now, uint32_t link, uint32_t limit,
-                 int depth, size_t capacity, uint32_t maxLength, uint32_t niceLength, uint32_t best, Candidate* out,
-                 size_t count) {
+// With long chains, the steps after the first 3-byte copy go along the
+// 4-byte chain from `longLink`, its head.
+template <bool LongChains>
+size_t walkChain(const MatchFinder& finder, const uint8_t* here, uint32_t now, uint32_t link, uint32_t longLink,
+                 uint32_t limit, int depth, size_t capacity, uint32_t maxLength, uint32_t niceLength, uint32_t best,
+                 Candidate* out, size_t count) {
     // A walk adds at most one candidate a link, so it stops within `capacity`.
     uint32_t steps = depth > 0 ? static_cast<uint32_t>(depth) : 0;
     if (capacity <= count + steps) steps = capacity > count ? static_cast<uint32_t>(capacity - count - 1) : 0;
-    const auto next = [&finder](uint32_t from) { return finder.previous[from & (MatchFinder::kRing - 1)]; };
+    const uint32_t* ring = finder.previous.data();
+    const auto next = [&ring](uint32_t from) { return ring[from & (MatchFinder::kRing - 1)]; };
     // Until a copy of 3 bytes is found, a candidate is one whose first
     // three bytes agree.
     for (; best < 3 && steps > 0; --steps, link = next(link)) {
@@ -70,7 +74,14 @@ size_t walkChain(const MatchFinder& finder, const uint8_t* here, uint32_t now, u
     if (best < 3) return count;  // the walk's steps ran out first
     // Then only a candidate that agrees up to and with byte `best` can be
     // longer: the four bytes that end there are compared at once, which
-    // turns most away before their common length is counted.
+    // turns most away before their common length is counted. Such a
+    // candidate agrees in its first four bytes, so it lies on the 4-byte
+    // chain too; a link of that chain nearer than the copy found is only a
+    // hash's likeness, turned away as any other.
+    if constexpr (LongChains) {
+        ring = finder.longPrevious.data();
+        link = longLink;
+    }
     uint32_t ending = wordAt(here + best - 3);
     for (; steps > 0; --steps, link = next(link)) {
         const uint32_t distance = now - link;
@@ -90,7 +101,7 @@ size_t walkChain(const MatchFinder& finder, const uint8_t* here, uint32_t now, u
 
 // The search, and with `Insert` the position's entries made beside it, as
 // insertPosition makes them: the hashes and the head's link serve both.
-template <bool Insert, typename Finder>
+template <bool Insert, bool LongChains, typename Finder>
 size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t maxLength, uint32_t reach,
               uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out, size_t capacity) {
     if (position + 1 >= window.end) return 0;
@@ -107,9 +118,11 @@ size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t 
     const uint32_t pairAt = pairOf(here);
     // The next position's entries, mostly outside the first-level cache,
     // are asked for now: its search comes after this one's.
+    const bool longChain = LongChains && position + 3 < window.end;
     if (position + 3 < window.end) {
         __builtin_prefetch(&finder.head[hash3(here + 1)]);
         __builtin_prefetch(&finder.lastPair[pairOf(here + 1)]);
+        if (longChain && position + 4 < window.end) __builtin_prefetch(&finder.longHead[hash4(here + 1)]);
     }
     if (maxLength >= 2 && capacity > 0) {
         const uint64_t d = distanceTo(position, finder.lastPair[pairAt]);
@@ -126,30 +139,47 @@ size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t 
     // made after its walk, as a search followed by insertPosition makes them.
     const uint32_t hash = hash3(here);
     const uint32_t first = finder.head[hash];
+    const uint32_t longHash = longChain ? hash4(here) : 0;
+    const uint32_t longFirst = longChain ? finder.longHead[longHash] : 0;  // 0: an end at once
     if (maxLength >= 3) {
         const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(reach, held));
-        count = walkChain(finder, here, chainEntry(position), first, limit, depth, capacity, maxLength, niceLength,
-                          best, out, count);
+        count = walkChain<LongChains>(finder, here, chainEntry(position), first, longFirst, limit, depth, capacity, maxLength,
+                          niceLength, best, out, count);
     }
     if constexpr (Insert) {
         finder.previous[position & (MatchFinder::kRing - 1)] = first;
         finder.head[hash] = chainEntry(position);
+        if (longChain) {
+            finder.longPrevious[position & (MatchFinder::kRing - 1)] = longFirst;
+            finder.longHead[longHash] = chainEntry(position);
+        }
     }
     return count;
 }
 
 }  // namespace
 
+template <bool LongChains>
 size_t findCandidates(const MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
                       uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
                       size_t capacity) {
-    return search<false>(finder, window, position, maxLength, reach, pairReach, depth, niceLength, out, capacity);
+    return search<false, LongChains>(finder, window, position, maxLength, reach, pairReach, depth, niceLength, out,
+                                     capacity);
 }
 
+template <bool LongChains>
 size_t findThenInsert(MatchFinder& finder, const Window& window, uint64_t position, uint32_t maxLength,
                       uint32_t reach, uint32_t pairReach, int depth, uint32_t niceLength, Candidate* out,
                       size_t capacity) {
-    return search<true>(finder, window, position, maxLength, reach, pairReach, depth, niceLength, out, capacity);
+    return search<true, LongChains>(finder, window, position, maxLength, reach, pairReach, depth, niceLength, out,
+                                    capacity);
 }
+
+template size_t findCandidates<false>(const MatchFinder&, const Window&, uint64_t, uint32_t, uint32_t, uint32_t, int,
+                                      uint32_t, Candidate*, size_t);
+template size_t findThenInsert<false>(MatchFinder&, const Window&, uint64_t, uint32_t, uint32_t, uint32_t, int,
+                                      uint32_t, Candidate*, size_t);
+template size_t findThenInsert<true>(MatchFinder&, const Window&, uint64_t, uint32_t, uint32_t, uint32_t, int,
+                                     uint32_t, Candidate*, size_t);
 
 }  // namespace ploxen::core::pack

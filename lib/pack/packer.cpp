@@ -67,7 +67,7 @@ constexpr LevelParams kLevels[kMaxLevel + 1] = {
 
 constexpr size_t kHistory = 4096;       // the farthest any copy reaches back
 constexpr size_t kSegment = 64 * 1024;  // parsed at once
-constexpr size_t kLookahead = 2;        // bytes after a segment its last hashes read
+constexpr size_t kLookahead = 3;        // bytes after a segment its last hashes read
 constexpr size_t kCapacity = kHistory + 2 * kSegment + 64;
 // Packed bytes wait to be given out; a segment is parsed only while fewer
 // than this wait. A segment packs to under 2 bytes a byte (a literal takes
@@ -147,15 +147,18 @@ struct Segment {
         return int64_t{p.literalPrefix[b - start]} - int64_t{p.literalPrefix[a - start]};
     }
 
+    // The greedy and lazy parses walk the 3-byte chains alone; the optimal
+    // parse the long chains too (its finder has them).
     size_t find(uint64_t position) {
         const uint32_t maxLength = static_cast<uint32_t>(std::min<uint64_t>(Format::kMaxLength, end - position));
-        return findCandidates(p.finder, window, position, maxLength, format.reach(), Format::kPairReach,
+        return findCandidates<false>(p.finder, window, position, maxLength, format.reach(), Format::kPairReach,
                               p.params.depth, p.params.nice, p.candidates.data(), p.candidates.size());
     }
 
+    template <bool LongChains>
     size_t findThenIndex(uint64_t position) {
         const uint32_t maxLength = static_cast<uint32_t>(std::min<uint64_t>(Format::kMaxLength, end - position));
-        return findThenInsert(p.finder, window, position, maxLength, format.reach(), Format::kPairReach,
+        return findThenInsert<LongChains>(p.finder, window, position, maxLength, format.reach(), Format::kPairReach,
                               p.params.depth, p.params.nice, p.candidates.data(), p.candidates.size());
     }
 
@@ -172,7 +175,7 @@ struct Segment {
     }
 
     void index(uint64_t from, uint64_t to) {
-        for (uint64_t position = from; position < to; ++position) insertPosition(p.finder, window, position);
+        for (uint64_t position = from; position < to; ++position) insertPosition<false>(p.finder, window, position);
     }
 
     void greedy() {
@@ -187,9 +190,9 @@ struct Segment {
             Choice here;
             if (havePending) {
                 here = pending;
-                insertPosition(p.finder, window, i);
+                insertPosition<false>(p.finder, window, i);
             } else {
-                here = best(i, findThenIndex(i));
+                here = best(i, findThenIndex<false>(i));
             }
             havePending = false;
             if (here.saving <= 0) {
@@ -278,10 +281,10 @@ struct Segment {
             const uint32_t here = static_cast<uint32_t>(p.price[k]);
             relax(k + 1, here + format.literalCost(byteAt(i)), 1, 0);
             if (i < searchFrom) {
-                insertPosition(p.finder, window, i);
+                insertPosition<true>(p.finder, window, i);
                 continue;
             }
-            const size_t count = findThenIndex(i);
+            const size_t count = findThenIndex<true>(i);
             if (count == 0) continue;
             const Candidate* const found = p.candidates.data();
             // The longest candidate, when it reaches `nice`, is taken whole
@@ -449,7 +452,7 @@ Status createPacker(Codec format, const PackOptions& options, PackerHandle& pack
     p.params = pack::kLevels[options.level];
     constexpr size_t kScratch = pack::kSegment + 1;
     bool allocated = p.data.allocate(pack::kCapacity) && p.out.block.allocate(pack::kWaitingRoom) &&
-                     pack::allocateFinder(p.finder) && p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
+                     pack::allocateFinder(p.finder, p.params.optimal) && p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
     if (allocated)
         allocated = p.params.optimal ? p.price.allocate(kScratch + 3) && p.step.allocate(kScratch + 3) &&
                                            p.steps.allocate(kScratch)
