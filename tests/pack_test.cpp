@@ -294,35 +294,50 @@ TEST(Pack, LevelNineTakesTheCheapestParse) {
     }
 }
 
+// A segment's last position, whose hashes read bytes of the next segment,
+// is the source of the one long copy in random bytes, behind a nearer
+// 3-byte one: its every entry must be made however the input arrives.
+Bytes copyFromASegmentsEnd() {
+    Bytes data = test::randomBytes(70000, 12);
+    const std::string source = "ABCDEFGHIJ";
+    std::copy(source.begin(), source.end(), data.begin() + 65535);
+    std::copy(source.begin(), source.begin() + 3, data.begin() + 66000);
+    data[66003] = 'z';
+    std::copy(source.begin(), source.end(), data.begin() + 66100);
+    return data;
+}
+
 TEST(Pack, StreamingGivesTheWholeBufferBytes) {
     std::mt19937 random(5);
-    const Bytes data = test::textLikeBytes(300000, 3);
-    for (const Mode& mode : modes()) {
-        for (const int level : {1, 5, 9}) {
-            SCOPED_TRACE(mode.name() + ", level " + std::to_string(level));
-            PackOptions options;
-            options.level = level;
-            options.codedLiterals = mode.coded;
-            options.dictionarySize = mode.dictionary;
-            const Bytes whole = pack(mode.format, data, options);
-            for (const size_t chunk : {size_t{1} << 20, size_t{1}, size_t{7}, size_t{65536}, size_t{0}}) {
-                PackerHandle packer;
-                ASSERT_EQ(createPacker(mode.format, options, packer), Status::Ok);
-                Bytes streamed;
-                Bytes room(4096);
-                size_t fed = 0;
-                size_t taken = 0;
-                for (int calls = 0; calls < 10'000'000; ++calls) {
-                    const size_t piece = chunk != 0 ? chunk : 1 + random() % 5000;  // 0: random pieces
-                    if (taken == fed) fed = std::min(data.size(), fed + piece);
-                    const size_t roomSize = chunk == 1 ? 1 : 1 + random() % room.size();
-                    const StreamStep step = packStream(*packer, data.data() + taken, fed - taken, room.data(), roomSize,
-                                                       fed == data.size());
-                    taken += step.consumed;
-                    streamed.insert(streamed.end(), room.begin(), room.begin() + static_cast<long>(step.produced));
-                    if (step.finished) break;
+    for (const auto& [what, data] : {std::pair{"text", test::textLikeBytes(300000, 3)},
+                                     {"a copy from a segment's end", copyFromASegmentsEnd()}}) {
+        for (const Mode& mode : modes()) {
+            for (const int level : {1, 5, 9}) {
+                SCOPED_TRACE(std::string(what) + ", " + mode.name() + ", level " + std::to_string(level));
+                PackOptions options;
+                options.level = level;
+                options.codedLiterals = mode.coded;
+                options.dictionarySize = mode.dictionary;
+                const Bytes whole = pack(mode.format, data, options);
+                for (const size_t chunk : {size_t{1} << 20, size_t{1}, size_t{7}, size_t{65536}, size_t{0}}) {
+                    PackerHandle packer;
+                    ASSERT_EQ(createPacker(mode.format, options, packer), Status::Ok);
+                    Bytes streamed;
+                    Bytes room(4096);
+                    size_t fed = 0;
+                    size_t taken = 0;
+                    for (int calls = 0; calls < 10'000'000; ++calls) {
+                        const size_t piece = chunk != 0 ? chunk : 1 + random() % 5000;  // 0: random pieces
+                        if (taken == fed) fed = std::min(data.size(), fed + piece);
+                        const size_t roomSize = chunk == 1 ? 1 : 1 + random() % room.size();
+                        const StreamStep step = packStream(*packer, data.data() + taken, fed - taken, room.data(), roomSize,
+                                                           fed == data.size());
+                        taken += step.consumed;
+                        streamed.insert(streamed.end(), room.begin(), room.begin() + static_cast<long>(step.produced));
+                        if (step.finished) break;
+                    }
+                    ASSERT_TRUE(streamed == whole) << "pieces of " << chunk;
                 }
-                ASSERT_TRUE(streamed == whole) << "pieces of " << chunk;
             }
         }
     }
