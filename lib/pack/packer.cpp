@@ -51,8 +51,8 @@ constexpr LevelParams kLevels[kMaxLevel + 1] = {
     {96, false, false, 258, 0},         // 4: greedy
     {64, true, false, 518, 0},          // 5: lazy
     {32, false, true, 128, 12},         // 6: optimal, the default
-    {48, false, true, 258, 20},         // 7
-    {96, false, true, 518, 48},         // 8
+    {48, false, true, 258, 16},         // 7
+    {64, false, true, 258, 24},         // 8
     {256, false, true, 518, 65535},     // 9
 };
 // The ladder is set beside gzip's, level for level, in CPU time on the
