@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "common/codecs.h"
 #include "tests/decoder_test_util.h"
+#include "tests/support/optimal_parse.h"
 #include "tests/support/sample_data.h"
 #include "common/dcl_tables.h"
 
@@ -211,58 +211,15 @@ TEST(Pack, EveryLevelAndModeRoundTripsAsAValidStream) {
     }
 }
 
-// Bits of each item, from the format's definition and the decoders'
-// tables alone, for an exhaustive search of every parse.
-struct ItemBits {
-    Mode mode;
-    int k;
-    std::array<int, 256> literal{};
-    std::array<int, 520> length{};  // DCL: code and extra bits
-    std::array<int, 64> distance{};
-
-    explicit ItemBits(const Mode& m) : mode(m), k(m.dictionary == 1024 ? 4 : m.dictionary == 2048 ? 5 : 6) {
-        for (DclCodeTable row = dclLiteralTable(); row->codeLength != kDclTerminatorLength; ++row)
-            literal[row->value] = row->codeLength;
-        for (DclCodeTable row = dclDistanceTable(); row->codeLength != kDclTerminatorLength; ++row)
-            distance[row->value] = row->codeLength;
-        for (DclCodeTable row = dclLengthTable(); row->codeLength != kDclTerminatorLength; ++row) {
-            const uint32_t base = dclBaseLength(row->value);
-            const int extra = dclExtraBits(row->value);
-            for (uint32_t n = base; n < base + (1u << extra) && n <= 519; ++n) length[n] = row->codeLength + extra;
+// The longest copy the bytes hold, at any distance.
+size_t longestRepeat(const Bytes& data) {
+    size_t longest = 0;
+    for (size_t d = 1; d < data.size(); ++d)
+        for (size_t i = d, run = 0; i < data.size(); ++i) {
+            run = data[i] == data[i - d] ? run + 1 : 0;
+            longest = std::max(longest, run);
         }
-    }
-    bool lzs() const { return mode.format == Codec::Lzs; }
-    uint32_t longest() const { return lzs() ? 65535 : 518; }
-    uint32_t reach(uint32_t n) const { return lzs() ? 2047 : n == 2 ? 256 : 64u << k; }
-    int literalBits(uint8_t byte) const { return mode.coded ? 1 + literal[byte] : 9; }
-    int copyBits(uint32_t n, uint32_t d) const {
-        if (lzs()) return (d <= 127 ? 9 : 13) + (n <= 4 ? 2 : n <= 7 ? 4 : 4 + 4 * static_cast<int>((n - 8) / 15 + 1));
-        const int low = n == 2 ? 2 : k;
-        return 1 + length[n] + distance[(d - 1) >> low] + low;
-    }
-    int endBits() const { return lzs() ? 9 : 1 + length[519]; }
-    size_t headerBytes() const { return lzs() ? 0 : 2; }
-};
-
-// The fewest bits any parse of `data` takes: every copy of every length at
-// every distance within reach is tried. Also the longest copy met.
-uint64_t cheapestParse(const Bytes& data, const ItemBits& bits, uint32_t& longestMet) {
-    const size_t n = data.size();
-    std::vector<uint64_t> best(n + 1, UINT64_MAX);
-    best[0] = 0;
-    longestMet = 0;
-    for (size_t i = 0; i < n; ++i) {
-        best[i + 1] = std::min(best[i + 1], best[i] + static_cast<uint64_t>(bits.literalBits(data[i])));
-        for (size_t d = 1; d <= std::min<size_t>(i, bits.reach(3)); ++d) {
-            uint32_t same = 0;
-            while (i + same < n && same < bits.longest() && data[i + same - d] == data[i + same]) ++same;
-            longestMet = std::max(longestMet, same);
-            for (uint32_t len = 2; len <= same; ++len)
-                if (d <= bits.reach(len))
-                    best[i + len] = std::min(best[i + len], best[i] + static_cast<uint64_t>(bits.copyBits(len, d)));
-        }
-    }
-    return best[n];
+    return longest;
 }
 
 // Level 9's parse is the cheapest there is, on inputs whose copies are all
@@ -277,19 +234,16 @@ TEST(Pack, LevelNineTakesTheCheapestParse) {
     const Bytes binary = test::randomBytes(600, 11);
     varied.insert(varied.end(), binary.begin(), binary.end());
     varied.insert(varied.end(), binary.begin() + 100, binary.begin() + 400);
-    for (const Mode& mode : modes()) {
-        const ItemBits bits(mode);
-        for (const auto& [what, data] : {std::pair{"four letters", fourLetters}, {"text and binary", varied}}) {
+    for (const auto& [what, data] : {std::pair{"four letters", fourLetters}, {"text and binary", varied}}) {
+        ASSERT_LT(longestRepeat(data), 518u) << what;
+        for (const Mode& mode : modes()) {
             SCOPED_TRACE(mode.name() + ", " + what);
-            uint32_t longestMet = 0;
-            const uint64_t fewest = cheapestParse(data, bits, longestMet);
-            ASSERT_LT(longestMet, 518u);
             PackOptions options;
             options.level = 9;
             options.codedLiterals = mode.coded;
             options.dictionarySize = mode.dictionary;
             EXPECT_EQ(pack(mode.format, data, options).size(),
-                      bits.headerBytes() + (fewest + static_cast<uint64_t>(bits.endBits()) + 7) / 8);
+                      test::optimalSize(data, test::formatCosts(mode.format == Codec::Dcl, mode.coded, mode.dictionary)));
         }
     }
 }
