@@ -242,8 +242,8 @@ TEST(Pack, LevelNineTakesTheCheapestParse) {
             options.level = 9;
             options.codedLiterals = mode.coded;
             options.dictionarySize = mode.dictionary;
-            EXPECT_EQ(pack(mode.format, data, options).size(),
-                      test::optimalSize(data, test::formatCosts(mode.format == Codec::Dcl, mode.coded, mode.dictionary)));
+            const test::FormatCosts costs = test::formatCosts(mode.format == Codec::Dcl, mode.coded, mode.dictionary);
+            EXPECT_EQ(pack(mode.format, data, options).size(), test::optimalSize(data, costs));
         }
     }
 }
@@ -284,8 +284,8 @@ TEST(Pack, StreamingGivesTheWholeBufferBytes) {
                         const size_t piece = chunk != 0 ? chunk : 1 + random() % 5000;  // 0: random pieces
                         if (taken == fed) fed = std::min(data.size(), fed + piece);
                         const size_t roomSize = chunk == 1 ? 1 : 1 + random() % room.size();
-                        const StreamStep step = packStream(*packer, data.data() + taken, fed - taken, room.data(), roomSize,
-                                                           fed == data.size());
+                        const StreamStep step = packStream(*packer, data.data() + taken, fed - taken, room.data(),
+                                                           roomSize, fed == data.size());
                         taken += step.consumed;
                         streamed.insert(streamed.end(), room.begin(), room.begin() + static_cast<long>(step.produced));
                         if (step.finished) break;

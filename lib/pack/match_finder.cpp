@@ -143,8 +143,8 @@ size_t search(Finder& finder, const Window& window, uint64_t position, uint32_t 
     const uint32_t longFirst = longChain ? finder.longHead[longHash] : 0;  // 0: an end at once
     if (maxLength >= 3) {
         const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(reach, held));
-        count = walkChain<LongChains>(finder, here, chainEntry(position), first, longFirst, limit, depth, capacity, maxLength,
-                          niceLength, best, out, count);
+        count = walkChain<LongChains>(finder, here, chainEntry(position), first, longFirst, limit, depth, capacity,
+                                      maxLength, niceLength, best, out, count);
     }
     if constexpr (Insert) {
         finder.previous[position & (MatchFinder::kRing - 1)] = first;

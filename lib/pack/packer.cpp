@@ -452,7 +452,8 @@ Status createPacker(Codec format, const PackOptions& options, PackerHandle& pack
     p.params = pack::kLevels[options.level];
     constexpr size_t kScratch = pack::kSegment + 1;
     bool allocated = p.data.allocate(pack::kCapacity) && p.out.block.allocate(pack::kWaitingRoom) &&
-                     pack::allocateFinder(p.finder, p.params.optimal) && p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
+                     pack::allocateFinder(p.finder, p.params.optimal) &&
+                     p.candidates.allocate(static_cast<size_t>(p.params.depth) + 2);
     if (allocated)
         allocated = p.params.optimal ? p.price.allocate(kScratch + 3) && p.step.allocate(kScratch + 3) &&
                                            p.steps.allocate(kScratch)
